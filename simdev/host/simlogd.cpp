@@ -1,0 +1,79 @@
+// The simulated device's system log: receives the datagrams that syslog(3) sends to
+// /dev/log and appends each to the journal byte for byte (priority included), with
+// the time the kernel queued it, so that the journal can be put in time order.
+// Usage: simlogd SOCKET JOURNAL. Ends on SIGTERM after taking what is queued.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+static volatile sig_atomic_t stopping;
+
+static void on_term(int) { stopping = 1; }
+
+// One journal line: control bytes and backslashes escaped, so that a message's own
+// line feed stays visible and the record stays on one line.
+static void record(int journal, const char* msg, size_t len, const timespec& ts) {
+  char line[4 * 2048 + 64];
+  size_t n = snprintf(line, sizeof line, "%lld.%09ld log ", static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+  for (size_t i = 0; i < len; i++) {
+    unsigned char c = msg[i];
+    if (c == '\\') n += snprintf(line + n, sizeof line - n, "\\\\");
+    else if (c == '\n') n += snprintf(line + n, sizeof line - n, "\\n");
+    else if (c < 0x20 || c >= 0x7f) n += snprintf(line + n, sizeof line - n, "\\x%02x", c);
+    else line[n++] = c;
+  }
+  line[n++] = '\n';
+  if (write(journal, line, n) < 0) perror("simlogd: journal");
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: simlogd SOCKET JOURNAL\n");
+    return 2;
+  }
+  int journal = open(argv[2], O_WRONLY | O_APPEND | O_CREAT, 0644);
+  int s = socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  strncpy(addr.sun_path, argv[1], sizeof addr.sun_path - 1);
+  int on = 1;
+  setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  unlink(argv[1]);
+  if (journal < 0 || s < 0 || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
+    perror("simlogd");
+    return 1;
+  }
+  chmod(argv[1], 0666);
+  struct sigaction sa{};
+  sa.sa_handler = on_term;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  char msg[2048];
+  char control[256];
+  for (;;) {
+    iovec iov{msg, sizeof msg};
+    msghdr mh{};
+    mh.msg_iov = &iov;
+    mh.msg_iovlen = 1;
+    mh.msg_control = control;
+    mh.msg_controllen = sizeof control;
+    ssize_t n = recvmsg(s, &mh, stopping ? MSG_DONTWAIT : 0);
+    if (n < 0) {
+      if (stopping) break;
+      continue;  // EINTR: the next round drains without waiting
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) memcpy(&ts, CMSG_DATA(c), sizeof ts);
+    record(journal, msg, n, ts);
+  }
+  unlink(argv[1]);
+  return 0;
+}

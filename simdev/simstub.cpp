@@ -1,0 +1,315 @@
+// The simulated device's stand-in for the display driver and a few kernel services.
+// Preloaded into the program under test: it answers the display driver's private
+// requests on /dev/fb0 (qemu-user cannot pass them on), and writes what the program
+// asked of the platform to /sim/journal. What it answers comes from /sim/scenario,
+// one "key value" line each:
+//   fb_type N            DISP_GET_TYPE fills N                      (default 0)
+//   fb_type_error E      DISP_GET_TYPE fails with errno E
+//   fb_notyet N          DISP_WAIT_PATCHED says "not yet" N times, then 0
+//   fb_notyet_errno E    errno of a "not yet" (default EAGAIN; 0: return 1 instead)
+//   fb_wait_error E      DISP_WAIT_PATCHED always fails with errno E
+//   mmap_refuse OFFSET   a mapping at this file offset fails with ENOMEM (repeatable)
+//   tod SEC USEC         gettimeofday answers this time
+//   usleep record|skip   journal usleep calls; "skip" also returns at once
+//   fork fail            fork fails with EAGAIN
+// Everything else passes through to the C library.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kJournal = "/sim/journal";
+constexpr const char* kScenario = "/sim/scenario";
+
+struct Request {
+  unsigned long code;
+  const char* name;
+};
+constexpr std::array<Request, 5> kRequests{{
+    {0x4008445a, "DISP_COMMAND"},
+    {0x400c444d, "DISP_LAYER_ENABLE"},
+    {0x402c444e, "DISP_RGB_SET"},
+    {0x40104450, "DISP_WAIT_PATCHED"},
+    {0x80044460, "DISP_GET_TYPE"},
+}};
+constexpr unsigned long kWaitPatched = 0x40104450;
+constexpr unsigned long kGetType = 0x80044460;
+
+struct Scenario {
+  uint32_t fb_type = 0;
+  int fb_type_error = 0;
+  long fb_notyet = 0;
+  int fb_notyet_errno = EAGAIN;
+  int fb_wait_error = 0;
+  std::array<uint64_t, 8> refused{};
+  int nrefused = 0;
+  bool tod = false;
+  long tod_sec = 0, tod_usec = 0;
+  bool usleep_record = false, usleep_skip = false;
+  bool fork_fail = false;
+} sc;
+
+struct Region {
+  uintptr_t addr;
+  size_t len;
+};
+std::array<Region, 32> regions{};
+
+template <typename F>
+F next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using ioctl_fn = int (*)(int, unsigned long, void*);
+using close_fn = int (*)(int);
+using mmap_fn = void* (*)(void*, size_t, int, int, int, off_t);
+using mmap64_fn = void* (*)(void*, size_t, int, int, int, off64_t);
+using munmap_fn = int (*)(void*, size_t);
+using fork_fn = pid_t (*)();
+using kill_fn = int (*)(pid_t, int);
+using usleep_fn = int (*)(useconds_t);
+using gtod_fn = int (*)(struct timeval*, void*);
+
+void note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void note(const char* fmt, ...) {
+  char line[512];
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  int n = snprintf(line, sizeof line, "%lld.%09ld ", static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+  va_list ap;
+  va_start(ap, fmt);
+  n += vsnprintf(line + n, sizeof line - n - 1, fmt, ap);
+  va_end(ap);
+  if (n > static_cast<int>(sizeof line) - 2) n = sizeof line - 2;
+  line[n++] = '\n';
+  int saved = errno;
+  // Opened and closed each time: a test may count the descriptors the program holds.
+  int fd = open(kJournal, O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd >= 0) {
+    ssize_t w = write(fd, line, n);
+    (void)w;
+    static close_fn real_close = next<close_fn>("close");
+    real_close(fd);
+  }
+  errno = saved;
+}
+
+// The path a descriptor was opened with, as the sandbox sees it ("" if none).
+const char* fd_path(int fd, char (&buf)[64]) {
+  char link[32];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, buf, sizeof buf - 1);
+  buf[n > 0 ? n : 0] = '\0';
+  return buf;
+}
+
+bool is_device(std::string_view p) { return p == "/dev/fb0" || p == "/dev/mem" || p == "/dev/ga3d"; }
+
+void load_scenario() {
+  int fd = open(kScenario, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[2048];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  next<close_fn>("close")(fd);
+  text[n > 0 ? n : 0] = '\0';
+  for (char* line = strtok(text, "\n"); line; line = strtok(nullptr, "\n")) {
+    char key[32], a[32] = "", b[32] = "";
+    if (sscanf(line, "%31s %31s %31s", key, a, b) < 2) continue;
+    std::string_view k = key;
+    long v = strtol(a, nullptr, 0);
+    if (k == "fb_type") sc.fb_type = static_cast<uint32_t>(strtoul(a, nullptr, 0));
+    else if (k == "fb_type_error") sc.fb_type_error = v;
+    else if (k == "fb_notyet") sc.fb_notyet = v;
+    else if (k == "fb_notyet_errno") sc.fb_notyet_errno = v;
+    else if (k == "fb_wait_error") sc.fb_wait_error = v;
+    else if (k == "mmap_refuse" && sc.nrefused < static_cast<int>(sc.refused.size()))
+      sc.refused[sc.nrefused++] = strtoull(a, nullptr, 0);
+    else if (k == "tod") { sc.tod = true; sc.tod_sec = v; sc.tod_usec = strtol(b, nullptr, 0); }
+    else if (k == "usleep") { sc.usleep_record = true; sc.usleep_skip = std::string_view(a) == "skip"; }
+    else if (k == "fork") sc.fork_fail = std::string_view(a) == "fail";
+  }
+}
+
+__attribute__((constructor)) void start() {
+  // Programs this one starts are the platform's own (shells, scripts): keep them clean.
+  unsetenv("LD_PRELOAD");
+  load_scenario();
+}
+
+int fb_ioctl(int fd, unsigned long req, void* arg) {
+  const char* name = nullptr;
+  for (const Request& r : kRequests)
+    if (r.code == req) name = r.name;
+  auto* w = static_cast<uint32_t*>(arg);
+  char words[256] = "";
+  size_t nwords = ((req >> 16) & 0x3fff) / 4;
+  if (name && req != kGetType && w)
+    for (size_t i = 0, n = 0; i < nwords && n < sizeof words; i++)
+      n += snprintf(words + n, sizeof words - n, " %lu", static_cast<unsigned long>(w[i]));
+  if (!name) {
+    note("ioctl fd=%d 0x%08lx -> -1 ENOTTY", fd, req);
+    errno = ENOTTY;
+    return -1;
+  }
+  int ret = 0, err = 0;
+  if (req == kGetType) {
+    if (sc.fb_type_error) { ret = -1; err = sc.fb_type_error; }
+    else if (w) *w = sc.fb_type;
+    if (ret == 0) snprintf(words, sizeof words, " %lu", static_cast<unsigned long>(sc.fb_type));
+  } else if (req == kWaitPatched) {
+    if (sc.fb_wait_error) { ret = -1; err = sc.fb_wait_error; }
+    else if (sc.fb_notyet > 0) {
+      sc.fb_notyet--;
+      if (sc.fb_notyet_errno) { ret = -1; err = sc.fb_notyet_errno; }
+      else ret = 1;
+    }
+  }
+  if (ret == -1) note("ioctl fd=%d %s%s -> -1 %s", fd, name, words, strerrorname_np(err));
+  else note("ioctl fd=%d %s%s -> %d", fd, name, words, ret);
+  errno = err ? err : errno;
+  return ret;
+}
+
+bool refused(uint64_t offset) {
+  for (int i = 0; i < sc.nrefused; i++)
+    if (sc.refused[i] == offset) return true;
+  return false;
+}
+
+void* map(void* hint, size_t len, int prot, int flags, int fd, uint64_t off, void* (*real)(void*, size_t, int, int, int, uint64_t)) {
+  char buf[64];
+  const char* path = fd >= 0 ? fd_path(fd, buf) : "";
+  if (!is_device(path)) return real(hint, len, prot, flags, fd, off);
+  if (refused(off)) {
+    note("mmap %s off=0x%08llx len=%zu hint=%p refused", path, static_cast<unsigned long long>(off), len, hint);
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  void* p = real(hint, len, prot, flags, fd, off);
+  note("mmap %s off=0x%08llx len=%zu prot=0x%x flags=0x%x hint=%p -> %p", path,
+       static_cast<unsigned long long>(off), len, prot, flags, hint, p);
+  if (p != MAP_FAILED)
+    for (Region& r : regions)
+      if (!r.addr) { r = {reinterpret_cast<uintptr_t>(p), len}; break; }
+  return p;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ioctl(int fd, unsigned long req, ...) noexcept {
+  va_list ap;
+  va_start(ap, req);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  char buf[64];
+  if (std::string_view(fd_path(fd, buf)) == "/dev/fb0") return fb_ioctl(fd, req, arg);
+  static ioctl_fn real = next<ioctl_fn>("ioctl");
+  return real(fd, req, arg);
+}
+
+// 32-bit glibc built with 64-bit time calls this name instead.
+int __ioctl_time64(int fd, unsigned long req, ...) {
+  va_list ap;
+  va_start(ap, req);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  return ioctl(fd, req, arg);
+}
+
+int close(int fd) {
+  static close_fn real = next<close_fn>("close");
+  char buf[64];
+  const char* path = fd_path(fd, buf);
+  if (is_device(path)) note("close fd=%d %s", fd, path);
+  return real(fd);
+}
+
+void* mmap(void* hint, size_t len, int prot, int flags, int fd, off_t off) noexcept {
+  static mmap_fn real = next<mmap_fn>("mmap");
+  return map(hint, len, prot, flags, fd, static_cast<uint64_t>(static_cast<unsigned long>(off)),
+             [](void* h, size_t l, int p, int f, int d, uint64_t o) { return real(h, l, p, f, d, static_cast<off_t>(o)); });
+}
+
+void* mmap64(void* hint, size_t len, int prot, int flags, int fd, off64_t off) noexcept {
+  static mmap64_fn real = next<mmap64_fn>("mmap64");
+  return map(hint, len, prot, flags, fd, static_cast<uint64_t>(off),
+             [](void* h, size_t l, int p, int f, int d, uint64_t o) { return real(h, l, p, f, d, static_cast<off64_t>(o)); });
+}
+
+int munmap(void* addr, size_t len) noexcept {
+  static munmap_fn real = next<munmap_fn>("munmap");
+  for (Region& r : regions)
+    if (r.addr == reinterpret_cast<uintptr_t>(addr)) {
+      note("munmap %p len=%zu", addr, len);
+      r = {};
+    }
+  return real(addr, len);
+}
+
+pid_t fork() noexcept {
+  if (sc.fork_fail) {
+    note("fork refused");
+    errno = EAGAIN;
+    return -1;
+  }
+  static fork_fn real = next<fork_fn>("fork");
+  return real();
+}
+
+int kill(pid_t pid, int sig) noexcept {
+  note("kill %d %d", static_cast<int>(pid), sig);
+  static kill_fn real = next<kill_fn>("kill");
+  return real(pid, sig);
+}
+
+int usleep(useconds_t us) {
+  if (sc.usleep_record) note("usleep %lu", static_cast<unsigned long>(us));
+  if (sc.usleep_skip) return 0;
+  static usleep_fn real = next<usleep_fn>("usleep");
+  return real(us);
+}
+
+int gettimeofday(struct timeval* tv, void* tz) noexcept {
+  if (!sc.tod) {
+    static gtod_fn real = next<gtod_fn>("gettimeofday");
+    return real(tv, tz);
+  }
+  tv->tv_sec = static_cast<time_t>(sc.tod_sec);
+  tv->tv_usec = sc.tod_usec;
+  return 0;
+}
+
+// 32-bit glibc built with 64-bit time calls this name, with 64-bit fields.
+struct timeval64 {
+  int64_t tv_sec, tv_usec;
+};
+int __gettimeofday64(timeval64* tv, void* tz) {
+  if (!sc.tod) {
+    static auto real = next<int (*)(timeval64*, void*)>("__gettimeofday64");
+    if (real) return real(tv, tz);
+    timeval t;
+    gettimeofday(&t, tz);
+    *tv = {t.tv_sec, t.tv_usec};
+    return 0;
+  }
+  *tv = {sc.tod_sec, sc.tod_usec};
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,48 @@
+# Helpers for the shell tests, sourced by each. The build hands a test HH_BUILD,
+# HH_SOURCE and SIMDEV; simdev.env adds SIMDEV_EMU (the emulator, empty on the host).
+#
+#   testing NAME COMMAND EXPECTED [INPUT]
+#       runs COMMAND in a subshell, INPUT on its standard input, and compares its standard
+#       output with EXPECTED (printf %b escapes, so "\n" is a line feed).
+#   sim [simdev options] run|sh ...
+#       simdev on this build with the test's own state directory $STATE.
+#   check NAME CONDITION-COMMAND...
+#       passes when the command succeeds.
+#   finish
+#       prints "N passed, N failed" and ends the test with status 1 on any failure.
+set -u
+. "$HH_BUILD/simdev.env"
+EMU=$SIMDEV_EMU
+TESTDIR=$(mktemp -d "${TMPDIR:-/tmp}/hhtest.XXXXXX")
+STATE=$TESTDIR/state
+trap 'rm -rf "$TESTDIR"' EXIT
+HH_PASS=0
+HH_FAIL=0
+
+pass() { HH_PASS=$((HH_PASS + 1)); echo "PASS: $1"; }
+fail() { HH_FAIL=$((HH_FAIL + 1)); echo "FAIL: $1"; }
+
+testing() {
+  local name=$1 cmd=$2 want got
+  want=$(printf '%b' "$3"; echo x)
+  got=$(printf '%b' "${4-}" | (eval "$cmd"); echo x)
+  if [ "$got" = "$want" ]; then pass "$name"; else
+    fail "$name"
+    diff <(printf '%s' "${want%x}") <(printf '%s' "${got%x}") | sed 's/^/    /'
+  fi
+}
+
+check() {
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" "$@"; }
+
+journal() { "$SIMDEV" -s "$STATE" journal "$@"; }
+
+finish() {
+  echo "$HH_PASS passed, $HH_FAIL failed"
+  [ "$HH_FAIL" -eq 0 ]
+}

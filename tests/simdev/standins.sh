@@ -1,0 +1,39 @@
+# The simulated device itself: each stand-in records what a deliverable did.
+. "$HH_SOURCE/tests/lib/testlib.sh"
+probe=$1
+
+testing "display driver answers and records a request" \
+  "sim -c 'fb_type 17' run $probe ioctl && journal | grep -E '^(ioctl|close)' | sed 's/fd=[0-9]*/fd=N/'" \
+  "type 17\nioctl fd=N DISP_COMMAND 7 0 -> 0\nioctl fd=N DISP_GET_TYPE 17 -> 0\nclose fd=N /dev/fb0\n"
+
+: > "$STATE/journal"
+testing "system log captures a datagram with its priority" \
+  "sim run $probe syslog && journal | grep '^log' | sed 's/^log <14>... .. ..:..:.. /log <14>TIME /'" \
+  'log <14>TIME simdev_probe: probe message\\n\n'
+
+: > "$STATE/journal"
+testing "a script started by a program is recorded with its arguments and ACTION" \
+  "sim -e ACTION=add run $probe script && journal | grep '^run'" \
+  "run /etc/hotplug/linkup.sh [] ACTION=add\n"
+
+# A broadcast signal reaches a process inside and nothing outside.
+: > "$STATE/journal"
+sleep 60 &
+outside=$!
+sim sh "trap : QUIT; bystander 2 & sleep 0.5; dev $probe broadcast" >/dev/null
+check "broadcast reaches the bystander inside once" [ "$(journal | grep -c 'bystander .* SIGQUIT')" = 1 ]
+check "broadcast is recorded" grep -q ' kill -1 3$' "$STATE/journal"
+check "broadcast leaves processes outside alone" kill -0 "$outside"
+kill "$outside"
+
+testing "mount stand-in makes a tmpfs named after the device" \
+  "sim sh 'mount -t vfat -o x /dev/mmcblk0p1 /mnt/sd; grep /mnt/sd /proc/mounts | cut -d\" \" -f1-3'" \
+  "/dev/mmcblk0p1 /mnt/sd tmpfs\n"
+
+testing "ps is the device's: process id first" \
+  "sim sh 'ps -ef | head -1 | cut -c1-3'" "PID\n"
+
+testing "display memory outlives a run" \
+  "sim sh 'printf abc | dd of=/dev/mem bs=1 seek=\$((0x5600000)) conv=notrunc 2>/dev/null' && dd if=$STATE/mem bs=1 skip=\$((0x5600000)) count=3 2>/dev/null" \
+  "abc"
+finish
