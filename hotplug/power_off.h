@@ -1,0 +1,2 @@
+#pragma once
+int power_off_handler();
