@@ -1,0 +1,143 @@
+# The agent in the simulated device: dispatch, exit status, log lines, and what each
+# handler starts. Every event runs under reap.py, which collects the agent's status and
+# the statuses of the children it leaves behind.
+. "$HH_SOURCE/tests/lib/testlib.sh"
+REAP="python3 $HH_SOURCE/tests/hotplug/reap.py"
+LAUNCH=$1
+
+# event SETUP ACTION ARGS [SIM OPTIONS...]: runs "hotplug ARGS" after the shell text
+# SETUP, with ACTION set to the given value ("unset" leaves it out), on a fresh journal.
+# A broadcast SIGQUIT must not end the script; no core files from those it does end.
+event() {
+  local setup=$1 action=$2 args=$3
+  shift 3
+  local env=""
+  [ "$action" = unset ] || env="ACTION='$action' "
+  mkdir -p "$STATE" && : > "$STATE/journal"
+  sim "$@" sh "ulimit -c 0; trap : QUIT; $setup ${env}$REAP dev /sbin/hotplug $args" 2>/dev/null
+}
+
+# What the journal shows: the log lines in the order they were sent (without their
+# time), then in their own order the stand-ins started, kill(2) calls and refused forks.
+# The two streams are timed by different processes, so only the order within each counts.
+# The kill program's list of process ids varies with the pipeline's own processes.
+seen() {
+  journal | sed -n 's/^log <\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} /log <\1> /p'
+  journal | sed -n -e 's/^run kill .*/run kill [...]/' -e '/^run /p' -e '/^kill /p' -e '/^fork /p'
+}
+
+# The status table and the prefix rule. Columns: name | ACTION | arguments | the agent's
+# status and its children's, then what the journal shows. The handlers that broadcast
+# or kill are tested further down.
+CALL_ADD='log <14> hotplug: gadget_add++++++++++++++call\\n'
+CALL_REMOVE='log <14> hotplug: gadget_remove++++++++++++++call\\n'
+while IFS='|' read -r name action args want; do
+  testing "$name" 'event "" "$action" "$args" && seen' "$want"
+done < <(sed 's/ *| */|/g' <<TABLE
+no argument                         |add      |                 |agent exit 1\nlog <14> hotplug: .....error.........\n
+two arguments, ACTION not read      |add      |gadget add       |agent exit 1\nlog <14> hotplug: .....error.........\n
+unknown subsystem                   |add      |usb              |agent exit 1\n
+subsystem longer than its label     |add      |gadgets          |agent exit 1\n
+power_off and one more character    |remove   |power_off_       |agent exit 1\n
+subsystem compared case-sensitively |add      |Gadget           |agent exit 1\n
+empty argument selects gadget       |add      |''               |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=add\n
+pow selects power_off               |remove   |pow              |agent exit 1\norphan exit 1\nrun /usr/bin/sync [] ACTION=remove\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\n
+first five letters select power_off |remove   |power            |agent exit 1\norphan exit 1\nrun /usr/bin/sync [] ACTION=remove\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\n
+gadget without ACTION               |unset    |gadget           |agent exit 1\n
+power_off without ACTION            |unset    |power_off        |agent exit 1\n
+gadget, ACTION of another table     |change   |gadget           |agent exit 1\n
+power_off, ACTION of another table  |add      |power_off        |agent exit 1\n
+gadget, remove and one more         |removed  |gadget           |agent exit 1\n
+power_off, remove and one more      |removex  |power_off        |agent exit 1\n
+power_off, ACTION in capitals       |CHANGE   |power_off        |agent exit 1\n
+gadget, empty ACTION selects add    |         |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=\n
+gadget add                          |add      |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=add\n
+gadget, a leading part of add       |a        |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=a\n
+power_off remove                    |remove   |power_off        |agent exit 1\norphan exit 1\nrun /usr/bin/sync [] ACTION=remove\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\n
+TABLE
+)
+
+testing "attach script inherits the event's variables" \
+  'event "export DEVPATH=/devices/gadget;" add gadget -c "env DEVPATH" >/dev/null && journal | grep "^run "' \
+  "run /etc/hotplug/linkup.sh [] ACTION=add DEVPATH=/devices/gadget\n"
+
+# "change": one SIGQUIT to every other process, then the flush. The bystander is up
+# before the agent starts; the script waits for its record of the signal, then ends it.
+: > "$STATE/journal"
+out=$(sim sh "ulimit -c 0; trap : QUIT; bystander 10 & b=\$!
+  until grep -q ' start bystander' /sim/journal; do sleep 0.05; done
+  ACTION=change $REAP dev /sbin/hotplug power_off
+  for i in \$(seq 200); do grep -q ' SIGQUIT\$' /sim/journal && break; sleep 0.05; done
+  kill \$b" 2>/dev/null)
+# The agent's first process returns 1 at once, or ends by the broadcast if its child
+# sends it first; its child, spared by the broadcast, returns 1 after the flush.
+case $out in
+  "agent exit 1"$'\n'"orphan exit 1" | "agent signal 3"$'\n'"orphan exit 1") pass "change: statuses" ;;
+  *) fail "change: statuses ($out)" ;;
+esac
+testing "change: one broadcast before the flush, no sync, nothing logged" seen \
+  "kill -1 3\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change\n"
+check "change: the bystander got one SIGQUIT" [ "$(journal | grep -c '^bystander [0-9]* SIGQUIT$')" = 1 ]
+
+# Empty ACTION selects the first row of power_off_subsystem, the broadcast.
+: > "$STATE/journal"
+sim -e ACTION= sh "ulimit -c 0; trap : QUIT; dev /sbin/hotplug power_off" >/dev/null 2>&1
+check "power_off, empty ACTION selects change" [ "$(journal | grep -c '^kill -1 3$')" = 1 ]
+
+# "remove": the running application is killed before the detach script starts. Neither
+# the test's command lines nor the sandbox's may name it, or the pipeline kills them too.
+for action in remove rem; do
+  : > "$STATE/journal"
+  out=$(sim sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 20 & t=\$!
+    until grep -q ' start tether' /sim/journal; do sleep 0.05; done
+    ACTION=$action $REAP dev /sbin/hotplug gadget | head -1
+    wait \$t; echo \"application \$?\"; echo \$t" 2>/dev/null)
+  app=${out##*$'\n'}
+  testing "gadget $action: status, application killed by signal 9" "echo '${out%$'\n'*}'" \
+    "agent exit 0\napplication 137\n"
+  testing "gadget $action: log line, pipeline, then detach script" seen \
+    "$CALL_REMOVE\nrun kill [...]\nrun /etc/hotplug/linkdown.sh [] ACTION=$action\n"
+  check "gadget $action: the pipeline named the application" \
+    grep -Eq "^run kill \[-9( [0-9]+)* $app( |\])" <(journal)
+done
+
+# A script that cannot be started: the child logs and ends with 0, the agent's status
+# stands. A state directory of its own, since the root tree outlives a run.
+STATE=$TESTDIR/noscripts
+sim sh 'rm /etc/hotplug/linkup.sh; chmod a-x /etc/hotplug/linkdown.sh'
+testing "missing attach script" 'event "" add gadget && seen' \
+  "agent exit 1\norphan exit 0\n$CALL_ADD\nlog <14> hotplug: .....error debug..........\n"
+testing "detach script not executable" 'event "" remove gadget | head -1 && seen' \
+  "agent exit 0\n$CALL_REMOVE\nlog <14> hotplug: .....error debug..........\nrun kill [...]\n"
+STATE=$TESTDIR/state
+
+# A refused fork: the handlers' results stand; no child, nothing started.
+while IFS='|' read -r name action args want; do
+  testing "fork refused: $name" 'event "" "$action" "$args" -c "fork fail" && seen' "$want"
+done < <(sed 's/ *| */|/g' <<TABLE
+gadget add        |add     |gadget     |agent exit 1\n$CALL_ADD\nlog <14> hotplug: fork failed.\nfork refused\n
+gadget remove     |remove  |gadget     |agent exit 0\n$CALL_REMOVE\nlog <14> hotplug: fork failed.\nfork refused\n
+power_off change  |change  |power_off  |agent exit 1\nlog <14> hotplug: fork failed.\nfork refused\n
+power_off remove  |remove  |power_off  |agent exit 1\nfork refused\n
+TABLE
+)
+
+# The launchers, through a driver that calls them as a handler would. modprobe is made
+# a recording stand-in for the test; the case without it comes last, as the root tree
+# keeps what a run changed.
+STATE=$TESTDIR/launch
+sim sh 'rm -f /sbin/modprobe && cp /etc/hotplug/linkup.sh /sbin/modprobe'
+while IFS='|' read -r name setup scenario args want; do
+  testing "launcher: $name" \
+    'mkdir -p "$STATE" && : > "$STATE/journal" && sim -c "$scenario" sh "$setup $REAP dev $LAUNCH $args" 2>/dev/null && seen' "$want"
+done < <(sed 's/ *| */|/g' <<TABLE
+load_module            |                      |            |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> launch: .....load module..........\nrun /sbin/modprobe [g_ether]\n
+load_module, no fork   |                      |fork fail   |modprobe g_ether   |0\nagent exit 0\nlog <14> launch: .....load module..........\nfork refused\n
+mount_run              |                      |            |mount /dev/mmcblk0p1 /mnt/sd|0\nagent exit 0\norphan exit 0\nrun mount [-t vfat -o codepage=949,iocharset=cp949 /dev/mmcblk0p1 /mnt/sd]\n
+mount_run, no fork     |                      |fork fail   |mount /dev/mmcblk0p1 /mnt/sd|0\nagent exit 0\nfork refused\n
+umount_run             |mount -t tmpfs x /mnt/sd;|         |umount /mnt/sd     |0\nagent exit 0\norphan exit 0\nrun mount [-t tmpfs x /mnt/sd]\nrun umount [-f /mnt/sd]\n
+load_module, no program|mv /sbin/modprobe /sbin/modprobe.off;|    |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> launch: .....load module..........\n
+TABLE
+)
+
+finish
