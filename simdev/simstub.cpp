@@ -278,6 +278,12 @@ int kill(pid_t pid, int sig) noexcept {
   return real(pid, sig);
 }
 
+void sync() noexcept {
+  note("sync");
+  static auto real = next<void (*)()>("sync");
+  real();
+}
+
 int usleep(useconds_t us) {
   if (sc.usleep_record) note("usleep %lu", static_cast<unsigned long>(us));
   if (sc.usleep_skip) return 0;
