@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr int kGlyphs = 128, kPerBlock = 8, kLineLength = kPerBlock * 9 - 1;
+constexpr int kGlyphs = 128, kPerBlock = 8, kLines = kGlyphs / kPerBlock * 8;
+constexpr int kLineLength = kPerBlock * 9 - 1;
 
 // Not constexpr: reaching it while the table is built stops the compile.
 void bad_picture() {}
@@ -18,7 +19,7 @@ constexpr uint8_t picture_row(const char* row) {
   return bits;
 }
 
-constexpr const char* kPictures[kGlyphs] = {
+constexpr const char* kPictures[kLines] = {
     // 0        1        2        3        4        5        6        7
     "........ ........ ........ ........ ........ ........ ........ ........",
     "........ ........ ........ ........ ........ ........ ........ ........",
@@ -167,7 +168,7 @@ constexpr const char* kPictures[kGlyphs] = {
 
 constexpr std::array<uint8_t, kGlyphs * 8> from_pictures() {
   std::array<uint8_t, kGlyphs * 8> font{};
-  for (int line = 0; line < kGlyphs; line++) {
+  for (int line = 0; line < kLines; line++) {
     const char* text = kPictures[line];
     int length = 0;
     while (text[length]) length++;
