@@ -35,7 +35,7 @@ while IFS='|' read -r name action args want; do
   testing "$name" 'event "" "$action" "$args" && seen' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
 no argument                         |add      |                 |agent exit 1\nlog <14> hotplug: .....error.........\n
-two arguments, ACTION not read      |add      |gadget add       |agent exit 1\nlog <14> hotplug: .....error.........\n
+two arguments, no handler runs      |add      |gadget add       |agent exit 1\nlog <14> hotplug: .....error.........\n
 unknown subsystem                   |add      |usb              |agent exit 1\n
 subsystem longer than its label     |add      |gadgets          |agent exit 1\n
 power_off and one more character    |remove   |power_off_       |agent exit 1\n
@@ -65,7 +65,7 @@ testing "attach script inherits the event's variables" \
 # before the agent starts; the script waits for its record of the signal, then ends it.
 : > "$STATE/journal"
 out=$(sim sh "ulimit -c 0; trap : QUIT; bystander 10 & b=\$!
-  until grep -q ' start bystander' /sim/journal; do sleep 0.05; done
+  for i in \$(seq 200); do grep -q ' start bystander' /sim/journal && break; sleep 0.05; done
   ACTION=change $REAP dev /sbin/hotplug power_off
   for i in \$(seq 200); do grep -q ' SIGQUIT\$' /sim/journal && break; sleep 0.05; done
   kill \$b" 2>/dev/null)
@@ -88,12 +88,12 @@ check "power_off, empty ACTION selects change" [ "$(journal | grep -c '^kill -1 
 # the test's command lines nor the sandbox's may name it, or the pipeline kills them too.
 for action in remove rem; do
   : > "$STATE/journal"
-  out=$(sim sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 20 & t=\$!
-    until grep -q ' start tether' /sim/journal; do sleep 0.05; done
+  out=$(sim sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 20 & t=\$!; echo \$t
+    for i in \$(seq 200); do grep -q ' start tether' /sim/journal && break; sleep 0.05; done
     ACTION=$action $REAP dev /sbin/hotplug gadget | head -1
-    wait \$t; echo \"application \$?\"; echo \$t" 2>/dev/null)
-  app=${out##*$'\n'}
-  testing "gadget $action: status, application killed by signal 9" "echo '${out%$'\n'*}'" \
+    wait \$t; echo \"application \$?\"" 2>/dev/null)
+  app=${out%%$'\n'*} rest=${out#*$'\n'}
+  testing "gadget $action: status, application killed by signal 9" 'echo "$rest"' \
     "agent exit 0\napplication 137\n"
   testing "gadget $action: log line, pipeline, then detach script" seen \
     "$CALL_REMOVE\nrun kill [...]\nrun /etc/hotplug/linkdown.sh [] ACTION=$action\n"
