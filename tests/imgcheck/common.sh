@@ -1,0 +1,36 @@
+# Shared by the image check tests: a fixture directory that the simulated device sees
+# (the build tree is visible inside), byte helpers and a runner for tables of cases.
+. "$HH_SOURCE/tests/lib/testlib.sh"
+FIX=$(mktemp -d "$HH_BUILD/tests/imgcheck/fixtures.XXXXXX")
+trap 'rm -rf "$TESTDIR" "$FIX"' EXIT
+HERE=$HH_SOURCE/tests/imgcheck
+
+# random FILE SIZE
+random() { head -c "$2" /dev/urandom > "$1"; }
+
+# repeat FILE COUNT BYTE: COUNT bytes of the value BYTE (0 to 255).
+repeat() { head -c "$2" /dev/zero | tr '\0' "\\$(printf %03o "$3")" > "$1"; }
+
+# flip FILE POSITION: changes the byte at POSITION to another value.
+flip() {
+  local old
+  old=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+  printf "\\$(printf %03o $((old ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+
+# run_table PROGRAM ROWS: runs every row (see run_cases.sh) in one sandbox, then checks
+# each row's status, standard output and standard error.
+run_table() {
+  local table=$FIX/table.$RANDOM rows gots i want
+  printf '%s\n' "$2" | grep -v -e '^[[:space:]]*$' -e '^#' > "$table"
+  mapfile -t rows < "$table"
+  mapfile -t gots < <(sim sh "sh $HERE/run_cases.sh $1 $table $FIX")
+  for i in "${!rows[@]}"; do
+    want=$(awk -F'|' '{ print $1 "|" $2 "|" $3 "|" $4 }' <<< "${rows[$i]}")
+    if [ "${gots[$i]-}" = "$want" ]; then pass "${rows[$i]%%|*}"; else
+      fail "${rows[$i]%%|*}"
+      echo "    want: $want"
+      echo "    got:  ${gots[$i]-(nothing)}"
+    fi
+  done
+}

@@ -1,0 +1,41 @@
+# Runs a table of cases of one program inside the simulated device, from the fixture
+# directory, and prints for each row: name|status|stdout|stderr, line feeds as "~".
+# Rows: name|status|stdout|stderr|arg...  An argument fifo:NAME is a pipe that no one
+# writes to; pipe:FILE is a pipe that delivers FILE in 1000-byte pieces, so that the
+# reader sees short reads. A program that hangs is ended after 60 s (status 124).
+prog=$1 table=$2
+cd "$3" || exit 1
+n=0
+while IFS= read -r row; do
+  n=$((n + 1))
+  set -f
+  IFS='|'
+  set -- $row
+  unset IFS
+  name=$1
+  if [ $# -ge 4 ]; then shift 4; else set --; fi
+  count=$# i=0
+  while [ $i -lt $count ]; do
+    a=$1
+    shift
+    case $a in
+      fifo:*) a=/tmp/fifo$n.$i; mkfifo "$a" ;;
+      pipe:*)
+        src=${a#pipe:} a=/tmp/pipe$n.$i
+        mkfifo "$a"
+        size=$(wc -c < "$src")
+        (k=0
+         while [ $((k * 1000)) -lt "$size" ]; do
+           dd if="$src" bs=1000 skip=$k count=1 2>/dev/null
+           sleep 0.02
+           k=$((k + 1))
+         done) > "$a" < /dev/null 2>/dev/null &
+        ;;
+    esac
+    set -- "$@" "$a"
+    i=$((i + 1))
+  done
+  timeout 60 dev "$prog" "$@" < /dev/null > /tmp/out 2> /tmp/err
+  status=$?
+  printf '%s|%s|%s|%s\n' "$name" "$status" "$(tr '\n' '~' < /tmp/out)" "$(tr '\n' '~' < /tmp/err)"
+done < "$table"
