@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Times the image check tools against the floor of their 4096-byte reads and against
 # the system's own tools, on 512 MiB files in the page cache, and prints the ratios.
-# Run by hand: bench/imgcheck.sh [BUILD_DIR] [ROUNDS]   (default build/host, 7)
+# Run by hand: bench/imgcheck.sh [BUILD_DIR] [ROUNDS]   (default build/host, 11)
 # Needs the host build of blockdiff, tallyfile and readfloor, about 1 GiB of disk
 # under ${TMPDIR:-/tmp} and as much free memory to keep both files cached.
 set -euo pipefail
 build=${1:-build/host}
-rounds=${2:-7}
+rounds=${2:-11}
 for t in imgcheck/tallyfile imgcheck/blockdiff bench/readfloor; do
-  [ -x "$build/$t" ] || { echo "imgcheck.sh: no $build/$t; build the host preset first" >&2; exit 2; }
+  [ -x "$build/$t" ] || { echo "imgcheck.sh: no $build/$t; build it first: cmake --build $build --target blockdiff tallyfile readfloor" >&2; exit 2; }
 done
 tally=$build/imgcheck/tallyfile blockdiff=$build/imgcheck/blockdiff floor=$build/bench/readfloor
 
@@ -34,7 +34,7 @@ for ((r = 0; r < rounds; r++)); do
 done
 
 ratio() { awk -v a="${best[$1]}" -v b="${best[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
-echo "best of $rounds runs, 512 MiB, page cache (microseconds):"
+echo "best of $rounds runs, 512 MiB, page cache, load average $(cut -d" " -f1-3 /proc/loadavg) (microseconds):"
 for n in "${names[@]}"; do printf '  %-10s %8d\n' "$n" "${best[$n]}"; done
 echo "tallyfile / 4096-byte read floor:      $(ratio tallyfile floor1)   (target <= 1.20)"
 echo "tallyfile / sum -s:                    $(ratio tallyfile sum)"
