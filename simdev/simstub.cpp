@@ -1,10 +1,11 @@
 // The simulated device's stand-in for the display driver and a few kernel services.
 // Preloaded into the program under test: it answers the display driver's private
 // requests on /dev/fb0 (qemu-user cannot pass them on), and writes what the program
-// asked of the platform to /sim/journal. What it answers comes from /sim/scenario,
+// asked of the platform to /sim/journal (display requests on other descriptors too,
+// answered as the kernel would). What it answers comes from /sim/scenario,
 // one "key value" line each:
 //   fb_type N            DISP_GET_TYPE fills N                      (default 0)
-//   fb_type_error E      DISP_GET_TYPE fails with errno E
+//   fb_type_error E      DISP_GET_TYPE fails with errno E (a number or a name: EIO)
 //   fb_notyet N          DISP_WAIT_PATCHED says "not yet" N times, then 0
 //   fb_notyet_errno E    errno of a "not yet" (default EAGAIN; 0: return 1 instead)
 //   fb_wait_error E      DISP_WAIT_PATCHED always fails with errno E
@@ -119,6 +120,13 @@ const char* fd_path(int fd, char (&buf)[64]) {
 
 bool is_device(std::string_view p) { return p == "/dev/fb0" || p == "/dev/mem" || p == "/dev/ga3d"; }
 
+// An errno by number or by name ("EAGAIN").
+int errno_value(const char* a) {
+  for (int e = 1; e < 256; e++)
+    if (const char* name = strerrorname_np(e); name && !strcmp(name, a)) return e;
+  return static_cast<int>(strtol(a, nullptr, 0));
+}
+
 void load_scenario() {
   int fd = open(kScenario, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
@@ -132,10 +140,10 @@ void load_scenario() {
     std::string_view k = key;
     long v = strtol(a, nullptr, 0);
     if (k == "fb_type") sc.fb_type = static_cast<uint32_t>(strtoul(a, nullptr, 0));
-    else if (k == "fb_type_error") sc.fb_type_error = v;
+    else if (k == "fb_type_error") sc.fb_type_error = errno_value(a);
     else if (k == "fb_notyet") sc.fb_notyet = v;
-    else if (k == "fb_notyet_errno") sc.fb_notyet_errno = v;
-    else if (k == "fb_wait_error") sc.fb_wait_error = v;
+    else if (k == "fb_notyet_errno") sc.fb_notyet_errno = errno_value(a);
+    else if (k == "fb_wait_error") sc.fb_wait_error = errno_value(a);
     else if (k == "mmap_refuse" && sc.nrefused < static_cast<int>(sc.refused.size()))
       sc.refused[sc.nrefused++] = strtoull(a, nullptr, 0);
     else if (k == "tod") { sc.tod = true; sc.tod_sec = v; sc.tod_usec = strtol(b, nullptr, 0); }
@@ -219,6 +227,15 @@ int ioctl(int fd, unsigned long req, ...) noexcept {
   va_end(ap);
   char buf[64];
   if (std::string_view(fd_path(fd, buf)) == "/dev/fb0") return fb_ioctl(fd, req, arg);
+  // A display request that missed the display (a closed descriptor, say) is journaled
+  // and answered as the kernel would: qemu-user says ENOSYS to requests it does not know.
+  for (const Request& r : kRequests)
+    if (r.code == req) {
+      int err = fcntl(fd, F_GETFD) == -1 ? EBADF : ENOTTY;
+      note("ioctl fd=%d %s -> -1 %s", fd, r.name, strerrorname_np(err));
+      errno = err;
+      return -1;
+    }
   static ioctl_fn real = next<ioctl_fn>("ioctl");
   return real(fd, req, arg);
 }

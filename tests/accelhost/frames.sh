@@ -1,0 +1,98 @@
+# libaccelhost's frame hooks, direction probe and OS shims in the simulated device.
+. "$HH_SOURCE/tests/accelhost/lib.sh"
+
+# What one flip wait sent and slept, between bring-up and shutdown.
+waits() { journal | grep -E '^(ioctl .*DISP_WAIT_PATCHED|usleep)' | sed 's/^ioctl fd=[0-9-]* DISP_WAIT_PATCHED //'; }
+
+# scenario lines | expected requests and sleeps. "Not yet" is any non-zero answer
+# that can clear; a descriptor or request the driver can never take ends the wait.
+while IFS='|' read -r what scenario want; do
+  eval "opts=($scenario)"
+  gl -c 'usleep record' "${opts[@]}" -- init wait fini > "$TESTDIR/out"
+  testing "flip wait, $what" "waits" "$want"
+  check "flip wait, $what: returns" grep -qx 'wait done' "$TESTDIR/out"
+done <<'EOF'
+answered at once|-c 'fb_notyet 0'|1 1 1 0 -> 0\n
+three EAGAIN|-c 'fb_notyet 3'|1 1 1 0 -> -1 EAGAIN\nusleep 10\n1 1 1 0 -> -1 EAGAIN\nusleep 10\n1 1 1 0 -> -1 EAGAIN\nusleep 10\n1 1 1 0 -> 0\n
+three EINTR|-c 'fb_notyet 3' -c 'fb_notyet_errno EINTR'|1 1 1 0 -> -1 EINTR\nusleep 10\n1 1 1 0 -> -1 EINTR\nusleep 10\n1 1 1 0 -> -1 EINTR\nusleep 10\n1 1 1 0 -> 0\n
+two EIO|-c 'fb_notyet 2' -c 'fb_notyet_errno EIO'|1 1 1 0 -> -1 EIO\nusleep 10\n1 1 1 0 -> -1 EIO\nusleep 10\n1 1 1 0 -> 0\n
+two positive answers|-c 'fb_notyet 2' -c 'fb_notyet_errno 0'|1 1 1 0 -> 1\nusleep 10\n1 1 1 0 -> 1\nusleep 10\n1 1 1 0 -> 0\n
+driver says ENOTTY|-c 'fb_wait_error ENOTTY'|1 1 1 0 -> -1 ENOTTY\n
+driver says EINVAL|-c 'fb_wait_error EINVAL'|1 1 1 0 -> -1 EINVAL\n
+driver says EFAULT|-c 'fb_wait_error EFAULT'|1 1 1 0 -> -1 EFAULT\n
+driver says ENODEV|-c 'fb_wait_error ENODEV'|1 1 1 0 -> -1 ENODEV\n
+driver says EBADF|-c 'fb_wait_error EBADF'|1 1 1 0 -> -1 EBADF\n
+EOF
+
+# After shutdown the descriptor is gone: one request that fails, no polling.
+gl -c 'usleep record' -- init fini wait > "$TESTDIR/out"
+testing "flip wait after shutdown: one failed request" \
+  "named | sed -n '/^close fd=a .dev.fb0/,\$p' | tail -n +2" \
+  "ioctl fd=-1 DISP_WAIT_PATCHED -> -1 EBADF\n"
+check "flip wait after shutdown: returns" grep -qx 'wait done' "$TESTDIR/out"
+
+testing "swap sends layer 1 on, nothing else" \
+  "gl -- init swap swap > /dev/null; named | sed -n '/RGB_SET/,\$p' | tail -n +2" \
+  "ioctl fd=a DISP_LAYER_ENABLE 1 1 1 -> 0\nioctl fd=a DISP_LAYER_ENABLE 1 1 1 -> 0\n"
+
+# frames=N: the driver's usual round of swap and wait.
+gl -c 'fb_notyet 1' -- init frames=3 > /dev/null
+testing "three frames" "journal | sed -n '/RGB_SET/,\$p' | tail -n +2 | cut -d' ' -f3-" \
+  "DISP_LAYER_ENABLE 1 1 1 -> 0\nDISP_WAIT_PATCHED 1 1 1 0 -> -1 EAGAIN\nDISP_WAIT_PATCHED 1 1 1 0 -> 0
+DISP_LAYER_ENABLE 1 1 1 -> 0\nDISP_WAIT_PATCHED 1 1 1 0 -> 0\nDISP_LAYER_ENABLE 1 1 1 -> 0\nDISP_WAIT_PATCHED 1 1 1 0 -> 0\n"
+
+# Sleep: ms x 1000 microseconds, at least 1; beyond 4294967 ms the product no longer
+# fits usleep's 32 bits, and the time asked for is slept in parts.
+sleeps() { journal | sed -n 's/^usleep //p' | awk '{ n++; s += $1; if ($1 > m) m = $1 } END { printf "%d call(s), %.0f us in all, longest %.0f\n", n, s, m }'; }
+while read -r ms want; do
+  for entry in sleep ossleep; do
+    gl -c 'usleep skip' -- "$entry=$ms" > /dev/null
+    testing "$entry $ms ms" "sleeps" "$want\n"
+  done
+done <<'EOF'
+0 1 call(s), 1 us in all, longest 1
+1 1 call(s), 1000 us in all, longest 1000
+2500 1 call(s), 2500000 us in all, longest 2500000
+4294967 1 call(s), 4294967000 us in all, longest 4294967000
+4294968 2 call(s), 4294968000 us in all, longest 4294967295
+4294967295 1000 call(s), 4294967295000 us in all, longest 4294967295
+EOF
+
+# Tick: the low 32 bits of seconds x 1000 + microseconds / 1000.
+while read -r sec usec want; do
+  testing "tick at $sec s $usec us" "gl -c 'tod $sec $usec' -- tick" "tick $want\n"
+done <<'EOF'
+0 0 0
+0 999 0
+1 999999 1999
+4294968 0 704
+1767225600 500000 1994041844
+EOF
+
+# Window size: 320 x 240 whatever the direction and whatever the handle.
+for type in 0 17; do
+  testing "window sizes, type $type" \
+    "gl -c 'fb_type $type' -- size ossize init size ossize window | grep -i size" \
+    "size 320 240\nos size 320 240\nsize 320 240\nos size 320 240\nwindow 1 new, size 320 240\n"
+done
+testing "each window is a new block" "gl -- window window window" \
+  "window 1 new, size 320 240\nwindow 2 new, size 320 240\nwindow 3 new, size 320 240\n"
+
+# The no-op entries: nothing printed, nothing sent.
+gl -- init fini > /dev/null
+journal > "$TESTDIR/plain"
+testing "fake OS, display address and window do nothing" \
+  "gl -- fake init fake address=0x12345678 setwindow=0 setwindow=0xffffffff fake fini | grep -v '^record 0='; journal | diff - $TESTDIR/plain && echo same" \
+  "FSAAEnb: 0\nDISPLAY__00\ninit -> 1\nrecord others: kept\n4 MB block at its hint, 12 MB block at its hint\n---1\n---2\n---3\nfini done\nsame\n"
+
+# The direction probe: asked once per process, on its own descriptor.
+testing "probe before bring-up, then cached" \
+  "gl -c 'fb_type 17' -- direction direction > /dev/null; named" \
+  "ioctl fd=a DISP_GET_TYPE 17 -> 0\nioctl fd=a DISP_COMMAND 6 0 -> 0\nclose fd=a /dev/fb0\n"
+testing "probe before bring-up answers" "gl -c 'fb_type 17' -- direction direction" "direction 1\ndirection 1\n"
+# A probe without an answer says upright, once.
+testing "probe without /dev/fb0: upright" "gl --no fb0 -- direction direction; named" "direction 0\ndirection 0\n"
+testing "probe whose request fails: upright, asked once" \
+  "gl -c 'fb_type 17' -c 'fb_type_error EIO' -- direction direction; named" \
+  "direction 0\ndirection 0\nioctl fd=a DISP_GET_TYPE -> -1 EIO\nclose fd=a /dev/fb0\n"
+finish
