@@ -131,12 +131,12 @@ while IFS='|' read -r name setup scenario args want; do
   testing "launcher: $name" \
     'mkdir -p "$STATE" && : > "$STATE/journal" && sim -c "$scenario" sh "$setup $REAP dev $LAUNCH $args" 2>/dev/null && seen' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
-load_module            |                      |            |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> launch: .....load module..........\nrun /sbin/modprobe [g_ether]\n
-load_module, no fork   |                      |fork fail   |modprobe g_ether   |0\nagent exit 0\nlog <14> launch: .....load module..........\nfork refused\n
+load_module            |                      |            |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> hotplug_launch: .....load module..........\nrun /sbin/modprobe [g_ether]\n
+load_module, no fork   |                      |fork fail   |modprobe g_ether   |0\nagent exit 0\nlog <14> hotplug_launch: .....load module..........\nfork refused\n
 mount_run              |                      |            |mount /dev/mmcblk0p1 /mnt/sd|0\nagent exit 0\norphan exit 0\nrun mount [-t vfat -o codepage=949,iocharset=cp949 /dev/mmcblk0p1 /mnt/sd]\n
 mount_run, no fork     |                      |fork fail   |mount /dev/mmcblk0p1 /mnt/sd|0\nagent exit 0\nfork refused\n
 umount_run             |mount -t tmpfs x /mnt/sd;|         |umount /mnt/sd     |0\nagent exit 0\norphan exit 0\nrun mount [-t tmpfs x /mnt/sd]\nrun umount [-f /mnt/sd]\n
-load_module, no program|mv /sbin/modprobe /sbin/modprobe.off;|    |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> launch: .....load module..........\n
+load_module, no program|mv /sbin/modprobe /sbin/modprobe.off;|    |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> hotplug_launch: .....load module..........\n
 TABLE
 )
 

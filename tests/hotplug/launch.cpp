@@ -1,4 +1,4 @@
-// launch modprobe MODULE | mount DEVICE DIR | umount TARGET: calls one launcher of
+// hotplug_launch modprobe MODULE | mount DEVICE DIR | umount TARGET: calls one launcher of
 // the agent, as a handler would, and prints what it returned.
 #include <stdio.h>
 #include <string.h>
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   else if (argc == 4 && strcmp(argv[1], "mount") == 0) r = mount_run(argv[2], argv[3]);
   else if (argc == 3 && strcmp(argv[1], "umount") == 0) r = umount_run(argv[2]);
   else {
-    fprintf(stderr, "usage: launch modprobe MODULE | mount DEVICE DIR | umount TARGET\n");
+    fprintf(stderr, "usage: hotplug_launch modprobe MODULE | mount DEVICE DIR | umount TARGET\n");
     return 2;
   }
   printf("%d\n", r);
