@@ -9,6 +9,7 @@
 //   fb_notyet N          DISP_WAIT_PATCHED says "not yet" N times, then 0
 //   fb_notyet_errno E    errno of a "not yet" (default EAGAIN; 0: return 1 instead)
 //   fb_wait_error E      DISP_WAIT_PATCHED always fails with errno E
+//   fb_wait_max N        the request after N DISP_WAIT_PATCHED ends the process (125)
 //   mmap_refuse OFFSET   a mapping at this file offset fails with ENOMEM (repeatable)
 //   tod SEC USEC         gettimeofday answers this time
 //   usleep record|skip   journal usleep calls; "skip" also returns at once
@@ -56,6 +57,7 @@ struct Scenario {
   long fb_notyet = 0;
   int fb_notyet_errno = EAGAIN;
   int fb_wait_error = 0;
+  long fb_wait_max = 0;
   std::array<uint64_t, 8> refused{};
   int nrefused = 0;
   bool tod = false;
@@ -144,6 +146,7 @@ void load_scenario() {
     else if (k == "fb_notyet") sc.fb_notyet = v;
     else if (k == "fb_notyet_errno") sc.fb_notyet_errno = errno_value(a);
     else if (k == "fb_wait_error") sc.fb_wait_error = errno_value(a);
+    else if (k == "fb_wait_max") sc.fb_wait_max = v;
     else if (k == "mmap_refuse" && sc.nrefused < static_cast<int>(sc.refused.size()))
       sc.refused[sc.nrefused++] = strtoull(a, nullptr, 0);
     else if (k == "tod") { sc.tod = true; sc.tod_sec = v; sc.tod_usec = strtol(b, nullptr, 0); }
@@ -158,7 +161,16 @@ __attribute__((constructor)) void start() {
   load_scenario();
 }
 
+// A wait that should have stopped ends here, not in the test's time limit.
+void count_wait(unsigned long req) {
+  static long waits;
+  if (req != kWaitPatched || !sc.fb_wait_max || ++waits <= sc.fb_wait_max) return;
+  note("DISP_WAIT_PATCHED: more than %ld requests, process ended", sc.fb_wait_max);
+  _exit(125);
+}
+
 int fb_ioctl(int fd, unsigned long req, void* arg) {
+  count_wait(req);
   const char* name = nullptr;
   for (const Request& r : kRequests)
     if (r.code == req) name = r.name;
@@ -231,6 +243,7 @@ int ioctl(int fd, unsigned long req, ...) noexcept {
   // and answered as the kernel would: qemu-user says ENOSYS to requests it does not know.
   for (const Request& r : kRequests)
     if (r.code == req) {
+      count_wait(req);
       int err = fcntl(fd, F_GETFD) == -1 ? EBADF : ENOTTY;
       note("ioctl fd=%d %s -> -1 %s", fd, r.name, strerrorname_np(err));
       errno = err;

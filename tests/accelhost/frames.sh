@@ -2,13 +2,14 @@
 . "$HH_SOURCE/tests/accelhost/lib.sh"
 
 # What one flip wait sent and slept, between bring-up and shutdown.
-waits() { journal | grep -E '^(ioctl .*DISP_WAIT_PATCHED|usleep)' | sed 's/^ioctl fd=[0-9-]* DISP_WAIT_PATCHED //'; }
+waits() { journal | grep -E '^(ioctl .*DISP_WAIT_PATCHED|usleep|DISP_WAIT_PATCHED)' | sed 's/^ioctl fd=[0-9-]* DISP_WAIT_PATCHED //'; }
 
 # scenario lines | expected requests and sleeps. "Not yet" is any non-zero answer
 # that can clear; a descriptor or request the driver can never take ends the wait.
+# Past 20 requests the simulated driver ends a wait that should have stopped.
 while IFS='|' read -r what scenario want; do
   eval "opts=($scenario)"
-  gl -c 'usleep record' "${opts[@]}" -- init wait fini > "$TESTDIR/out"
+  gl -c 'usleep record' -c 'fb_wait_max 20' "${opts[@]}" -- init wait fini > "$TESTDIR/out"
   testing "flip wait, $what" "waits" "$want"
   check "flip wait, $what: returns" grep -qx 'wait done' "$TESTDIR/out"
 done <<'EOF'
@@ -25,7 +26,7 @@ driver says EBADF|-c 'fb_wait_error EBADF'|1 1 1 0 -> -1 EBADF\n
 EOF
 
 # After shutdown the descriptor is gone: one request that fails, no polling.
-gl -c 'usleep record' -- init fini wait > "$TESTDIR/out"
+gl -c 'usleep record' -c 'fb_wait_max 20' -- init fini wait > "$TESTDIR/out"
 testing "flip wait after shutdown: one failed request" \
   "named | sed -n '/^close fd=a .dev.fb0/,\$p' | tail -n +2" \
   "ioctl fd=-1 DISP_WAIT_PATCHED -> -1 EBADF\n"
