@@ -210,6 +210,8 @@ bool step(const char* a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Line by line, so that output sent into the journal lands among the requests.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   load();
   for (int i = 1; i < argc; i++)
     if (!step(argv[i])) {
