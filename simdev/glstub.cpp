@@ -2,6 +2,7 @@
 // libaccelhost by its SONAME as that driver does, resolves the fourteen entries and
 // calls them in the order its arguments give, printing what it got in a stable text
 // form for tests to compare. Part of the simulated platform, not of the device.
+// Without arguments it runs init frames=3 sleep=16 tick size ossize window window fini.
 //
 //   init[=FSAA]    fill a 128-word record with a marker, VIROZIR_Initalize, print it
 //   swap | wait | fini         VIROZIR_SwapBufferCallback / ...AddressPatched / Finalize
@@ -213,9 +214,13 @@ int main(int argc, char** argv) {
   // Line by line, so that output sent into the journal lands among the requests.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   load();
-  for (int i = 1; i < argc; i++)
-    if (!step(argv[i])) {
-      fprintf(stderr, "glstub: unknown step %s\n", argv[i]);
+  // Without steps, what the driver does in a short life: a few frames, then out.
+  static const char* const life[] = {"init", "frames=3", "sleep=16", "tick", "size", "ossize", "window", "window", "fini"};
+  const char* const* steps = argc > 1 ? argv + 1 : life;
+  int nsteps = argc > 1 ? argc - 1 : static_cast<int>(sizeof life / sizeof *life);
+  for (int i = 0; i < nsteps; i++)
+    if (!step(steps[i])) {
+      fprintf(stderr, "glstub: unknown step %s\n", steps[i]);
       return 2;
     }
   return 0;

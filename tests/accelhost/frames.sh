@@ -86,6 +86,16 @@ testing "fake OS, display address and window do nothing" \
   "gl -- fake init fake address=0x12345678 setwindow=0 setwindow=0xffffffff fake fini | grep -v '^record 0='; journal | diff - $TESTDIR/plain && echo same" \
   "FSAAEnb: 0\nDISPLAY__00\ninit -> 1\nrecord others: kept\n4 MB block at its hint, 12 MB block at its hint\n---1\n---2\n---3\nfini done\nsame\n"
 
+# glstub without steps: a driver's short life, start to end.
+testing "a short life: what the driver gets" \
+  "gl -c 'tod 1 999999' -c 'usleep record' -- | grep -v '^record 0='" \
+  "FSAAEnb: 0\nDISPLAY__00\ninit -> 1\nrecord others: kept\n4 MB block at its hint, 12 MB block at its hint
+tick 1999\nsize 320 240\nos size 320 240\nwindow 1 new, size 320 240\nwindow 2 new, size 320 240\n---1\n---2\n---3\nfini done\n"
+testing "a short life: three frames and a sleep between bring-up and shutdown" \
+  "named | sed -n '/RGB_SET .* 1 0 1 ->/,/DISP_COMMAND 0 0/p' | sed '1d;\$d'" \
+  "ioctl fd=a DISP_LAYER_ENABLE 1 1 1 -> 0\nioctl fd=a DISP_WAIT_PATCHED 1 1 1 0 -> 0\nioctl fd=a DISP_LAYER_ENABLE 1 1 1 -> 0
+ioctl fd=a DISP_WAIT_PATCHED 1 1 1 0 -> 0\nioctl fd=a DISP_LAYER_ENABLE 1 1 1 -> 0\nioctl fd=a DISP_WAIT_PATCHED 1 1 1 0 -> 0\nusleep 16000\n"
+
 # The direction probe: asked once per process, on its own descriptor.
 testing "probe before bring-up, then cached" \
   "gl -c 'fb_type 17' -- direction direction > /dev/null; named" \
