@@ -224,9 +224,11 @@ EXPORT void VIROZIR_Finalize() {
   }
   rgbset.w[8] = 0;
   ioctl(fb_fd, DISP_RGB_SET, &rgbset);
-  munmap(p3DE, len3DE);
-  munmap(mem1, kMem1Len);
-  munmap(mem2, kMem2Len);
+  // Forgotten once released: a second shutdown must not unmap what now lives there.
+  if (p3DE) munmap(p3DE, len3DE);
+  if (mem1) munmap(mem1, kMem1Len);
+  if (mem2) munmap(mem2, kMem2Len);
+  p3DE = mem1 = mem2 = nullptr;
   close(fd_mem);
   // Closed here too, so that bring-up and shutdown can repeat without a leak.
   close(fd_dev);

@@ -15,6 +15,7 @@
 //   tick           OS_GetTickCount
 //   fake | address=X | setwindow=X   OS_InitFakeOS / VIROZIR_SetDisplayAddress / ..SetWindow
 //   occupy         take the addresses the library hints for its two blocks
+//   held           whether what occupy took is still mapped
 //   fds            the device nodes this process holds open
 //   count          how many descriptors and mappings this process holds
 #include <dirent.h>
@@ -134,6 +135,23 @@ void occupy() {
   }
 }
 
+// From the process's own map, as the emulator too keeps it.
+bool mapped(uint32_t from, uint32_t to) {
+  FILE* f = fopen("/proc/self/maps", "r");
+  bool found = false;
+  for (char line[512]; f && !found && fgets(line, sizeof line, f);) {
+    unsigned long a = 0, b = 0;
+    found = sscanf(line, "%lx-%lx", &a, &b) == 2 && a <= from && to <= b;
+  }
+  if (f) fclose(f);
+  return found;
+}
+
+void held() {
+  printf("0x%08x %s, 0x%08x %s\n", kHint1, mapped(kHint1, kHint1 + 0x400000) ? "held" : "LOST", kHint2,
+         mapped(kHint2, kHint2 + 0xc00000) ? "held" : "LOST");
+}
+
 void fds() {
   printf("fds:");
   bool any = false;
@@ -202,6 +220,7 @@ bool step(const char* a) {
   else if (name == "address") lib.SetDisplayAddress(static_cast<uint32_t>(value(arg, 0)));
   else if (name == "setwindow") lib.SetWindow(static_cast<uint32_t>(value(arg, 0)));
   else if (name == "occupy") occupy();
+  else if (name == "held") held();
   else if (name == "fds") fds();
   else if (name == "count") count();
   else return false;

@@ -19,6 +19,13 @@ testing "turned, probed before bring-up" "commands" "6 0 1 0 5 1 "
 # Every descriptor and mapping of a cycle goes with its shutdown.
 testing "nothing held after shutdown" "gl -- fds init fds fini fds | grep ^fds" \
   "fds: none\nfds: /dev/fb0 /dev/ga3d /dev/mem\nfds: none\n"
+# A second shutdown finds nothing to release: no unmapping of what may now live there.
+gl -- init fini occupy fini held > "$TESTDIR/out"
+testing "shutdown twice: the second releases nothing" \
+  "named | sed -n '/^close fd=a .dev.fb0/,\$p' | tail -n +2 | grep -Ev '^ioctl fd=-1 DISP_'" ""
+testing "shutdown twice: memory mapped in between stays" "tail -1 $TESTDIR/out" \
+  "0xb1000000 held, 0xb1400000 held\n"
+
 gl -c 'fb_notyet 1' -- cycle=1 count cycle=100 count fds > "$TESTDIR/out"
 testing "100 cycles: descriptors and mappings do not grow" \
   "grep ^descriptors $TESTDIR/out | uniq -c | awk '{ print \$1 }'" "2\n"
