@@ -18,6 +18,7 @@
 //   held           whether what occupy took is still mapped
 //   fds            the device nodes this process holds open
 //   count          how many descriptors and mappings this process holds
+//   hold=PATH      stay up, sleeping through the library, until PATH exists
 #include <dirent.h>
 #include <dlfcn.h>
 #include <stdint.h>
@@ -223,6 +224,12 @@ bool step(const char* a) {
   else if (name == "held") held();
   else if (name == "fds") fds();
   else if (name == "count") count();
+  else if (name == "hold") {
+    // A driver stays up while the device is in use; the demonstration ends it by file.
+    const char* path = arg.size() > name.size() ? a + name.size() + 1 : "";
+    printf("holding until %s\n", path);
+    while (access(path, F_OK) != 0) lib.Sleep(20);
+  }
   else return false;
   return true;
 }

@@ -106,4 +106,11 @@ testing "probe without /dev/fb0: upright" "gl --no fb0 -- direction direction; n
 testing "probe whose request fails: upright, asked once" \
   "gl -c 'fb_type 17' -c 'fb_type_error EIO' -- direction direction; named" \
   "direction 0\ndirection 0\nioctl fd=a DISP_GET_TYPE -> -1 EIO\nclose fd=a /dev/fb0\n"
+# hold=PATH keeps the display up until PATH appears: nothing is shut down before it.
+mkdir -p "$STATE" && : > "$STATE/journal"
+sim sh "dev $glstub init hold=/tmp/down fini > /tmp/out & sleep 2; simrec mark; touch /tmp/down; wait; cat /tmp/out" > "$TESTDIR/out"
+testing "hold: shutdown only after the file appears" \
+  "journal | grep -E '^(mark|ioctl .*DISP_COMMAND)' | cut -d' ' -f1,3-4" \
+  "ioctl DISP_COMMAND 0\nioctl DISP_COMMAND 1\nmark\nioctl DISP_COMMAND 0\nioctl DISP_COMMAND 1\n"
+check "hold: says what it waits for, then shuts down" grep -qz 'holding until /tmp/down.*fini done' "$TESTDIR/out"
 finish
