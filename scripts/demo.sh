@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The main job: cross-builds the device image, stages build/device/rootfs, and runs the
+# staged ARM binaries in the simulated device one after another, as the device would
+# (scripts/demo-device.sh), then prints what each step did and a screenshot's path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+bash scripts/setup.sh
+
+echo "== building the device image (arm-linux-gnueabi)"
+cmake --preset device >/dev/null
+cmake --build --preset device >/dev/null
+rm -rf build/device/rootfs
+DESTDIR=$top/build/device/rootfs cmake --install build/device --strip >/dev/null
+echo "   staged build/device/rootfs:"
+(cd build/device/rootfs && find . -type f | sort | sed 's|^\.|     |')
+
+state=$top/build/device/demo
+rm -rf "$state"
+simdev=("$top/simdev/simdev" -b "$top/build/device" -s "$state")
+
+echo "== running it in the simulated device (qemu-arm, its own PID namespace)"
+echo "   | output of the step's commands    > what the device saw: display driver requests,"
+echo "                                        system log lines, programs and scripts started"
+set +e
+"${simdev[@]}" -r "$top/build/device/rootfs" -c 'fb_notyet 1' \
+  sh "sh $top/scripts/demo-device.sh $top/build/device/simdev/glstub"
+status=$?
+set -e
+
+# The journal, split at the step markers; log lines without their date.
+"${simdev[@]}" journal | sed 's/^log <\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]* /log <\1> /' |
+  awk -v dir="$state" '/^step [0-9]+$/ { n = $2; next } { print > (dir "/journal." n) }'
+
+titles=(
+  "Display up: the graphics driver loads libaccelhost, brings up the display, presents 3 frames"
+  "Screen text: screentext writes six lines into display memory"
+  "USB cable plugged in, then pulled: hotplug gadget add, remove"
+  "SD card mounted and unmounted: sdmgr mount, umount"
+  "Firmware image written to the flash volume and checked: blockdiff, tallyfile"
+  "Low battery: hotplug power_off remove flushes the flash"
+  "Display down: the graphics driver shuts libaccelhost down"
+)
+root=$state/root
+for n in 1 2 3 4 5 6 7; do
+  printf '\n[%d/7] %s\n' "$n" "${titles[n - 1]}"
+  case $n in
+    1) sed -n '1,/^holding/p' "$root/demo/glstub.out" ;;
+    7) sed -n '/^holding/,$p' "$root/demo/glstub.out" | tail -n +2; cat "$root/demo/7.out" ;;
+    *) cat "$root/demo/$n.out" ;;
+  esac | sed 's/^/    | /'
+  [ -f "$state/journal.$n" ] && sed 's/^/    > /' "$state/journal.$n"
+done
+
+"${simdev[@]}" shot "$state/screen.png"
+printf '\n== done (status %d); the screen at the end: %s\n' "$status" "$state/screen.png"
+exit $status
