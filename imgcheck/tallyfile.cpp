@@ -7,7 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 enum { CHUNK = 4096 };
@@ -66,9 +66,31 @@ static uint16_t add_sse2(uint16_t sum, const unsigned char *p, size_t n)
 }
 #endif
 
+#if defined(__SSE2__)
+// The same with 32 bytes a step, where the processor has AVX2 (asked at run time):
+// half the instructions of SSE2 for the same bytes.
+__attribute__((target("avx2"))) static uint16_t add_avx2(uint16_t sum, const unsigned char *p, size_t n)
+{
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i a = zero, b = zero;
+  for (; n >= 64; p += 64, n -= 64) {
+    a = _mm256_add_epi64(a, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), zero));
+    b = _mm256_add_epi64(b, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32)), zero));
+  }
+  a = _mm256_add_epi64(a, b);
+  __m128i s = _mm_add_epi64(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  sum += uint16_t(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+  // Leaving the upper halves dirty would slow every SSE instruction after this one.
+  _mm256_zeroupper();
+  return add_sse2(sum, p, n);
+}
+#endif
+
 static uint16_t add_bytes(uint16_t sum, const unsigned char *p, size_t n)
 {
 #if defined(__SSE2__)
+  if (__builtin_cpu_supports("avx2"))
+    return add_avx2(sum, p, n);
   return add_sse2(sum, p, n);
 #else
   return add_words(sum, p, n);

@@ -16,15 +16,17 @@ typedef uint16_t (*adder)(uint16_t, const unsigned char *, size_t);
 struct path {
   const char *name;
   adder add;
+  bool usable; // this processor can run it
 };
 
 // Every path this build has: the portable one, and the one for this machine if any.
 const path paths[] = {
-    {"words", add_words},
+    {"words", add_words, true},
 #if defined(__SSE2__)
-    {"sse2", add_sse2},
+    {"sse2", add_sse2, true},
+    {"avx2", add_avx2, __builtin_cpu_supports("avx2") != 0},
 #endif
-    {"chosen", add_bytes},
+    {"chosen", add_bytes, true},
 };
 
 uint16_t reference(uint16_t sum, const unsigned char *p, size_t n)
@@ -60,11 +62,15 @@ TEST(ImgcheckSum, KnownValues)
   };
   for (const auto &p : paths)
     for (const auto &c : cases) {
+      if (!p.usable)
+        continue;
       data.fill(c.byte);
       EXPECT_EQ(p.add(c.start, data.data(), c.count), c.want) << p.name << ": " << c.what;
     }
   for (const auto &p : paths)
-    EXPECT_EQ(p.add(0, reinterpret_cast<const unsigned char *>("abc"), 3), 294) << p.name;
+    if (p.usable) {
+      EXPECT_EQ(p.add(0, reinterpret_cast<const unsigned char *>("abc"), 3), 294) << p.name;
+    }
 }
 
 // Lengths around word, vector, lane-flush (128 words of 4 or 8 bytes) and chunk
@@ -81,7 +87,7 @@ TEST(ImgcheckSum, AgreesWithBytewiseSum)
     else
       fill_random(pattern);
     for (const auto &p : paths)
-      for (size_t start = 0; start < 16; start++)
+      for (size_t start = 0; start < 16 && p.usable; start++)
         for (size_t n : lengths) {
           if (start + n > data.size())
             continue;
@@ -103,6 +109,8 @@ TEST(ImgcheckSum, PiecesAddUp)
   uint16_t whole = reference(0, data.data(), total);
   for (const auto &p : paths)
     for (size_t piece : {1, 3, 1000, 4096}) {
+      if (!p.usable)
+        continue;
       uint16_t sum = 0;
       for (size_t at = 0; at < total; at += piece)
         sum = p.add(sum, data.data() + at, at + piece > total ? total - at : piece);
