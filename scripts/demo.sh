@@ -8,8 +8,12 @@ top=$PWD
 bash scripts/setup.sh
 
 echo "== building the device image (arm-linux-gnueabi)"
-cmake --preset device >/dev/null
-cmake --build --preset device >/dev/null
+mkdir -p build
+# Quiet unless it fails; then the whole log.
+if ! { cmake --preset device && cmake --build --preset device; } > build/demo-build.log 2>&1; then
+  cat build/demo-build.log
+  exit 1
+fi
 rm -rf build/device/rootfs
 DESTDIR=$top/build/device/rootfs cmake --install build/device --strip >/dev/null
 echo "   staged build/device/rootfs:"
