@@ -108,7 +108,9 @@ testing "probe whose request fails: upright, asked once" \
   "direction 0\ndirection 0\nioctl fd=a DISP_GET_TYPE -> -1 EIO\nclose fd=a /dev/fb0\n"
 # hold=PATH keeps the display up until PATH appears: nothing is shut down before it.
 mkdir -p "$STATE" && : > "$STATE/journal"
-sim sh "dev $glstub init hold=/tmp/down fini > /tmp/out & sleep 2; simrec mark; touch /tmp/down; wait; cat /tmp/out" > "$TESTDIR/out"
+sim sh "dev $glstub init hold=/tmp/down fini > /tmp/out &
+  for i in \$(seq 600); do grep -q holding /tmp/out && break; sleep 0.05; done
+  sleep 0.5; simrec mark; touch /tmp/down; wait; cat /tmp/out" > "$TESTDIR/out"
 testing "hold: shutdown only after the file appears" \
   "journal | grep -E '^(mark|ioctl .*DISP_COMMAND)' | cut -d' ' -f1,3-4" \
   "ioctl DISP_COMMAND 0\nioctl DISP_COMMAND 1\nmark\nioctl DISP_COMMAND 0\nioctl DISP_COMMAND 1\n"

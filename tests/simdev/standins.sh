@@ -20,7 +20,9 @@ testing "a script started by a program is recorded with its arguments and ACTION
 : > "$STATE/journal"
 sleep 60 &
 outside=$!
-sim sh "trap : QUIT; bystander 2 & sleep 0.5; dev $probe broadcast" >/dev/null
+sim sh "trap : QUIT; bystander 3 &
+  for i in \$(seq 200); do grep -q 'start bystander' /sim/journal && break; sleep 0.05; done
+  dev $probe broadcast" >/dev/null
 check "broadcast reaches the bystander inside once" [ "$(journal | grep -c 'bystander .* SIGQUIT')" = 1 ]
 check "broadcast is recorded" grep -q ' kill -1 3$' "$STATE/journal"
 check "broadcast leaves processes outside alone" kill -0 "$outside"
