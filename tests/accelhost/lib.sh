@@ -44,9 +44,6 @@ fill() {
   head -c $(($3)) /dev/zero | tr '\0' '\245' | dd of="$1" bs=64K seek=$(($2)) oflag=seek_bytes conv=notrunc 2>/dev/null
 }
 
-# The nodes as simdev makes them, so that markers can go in before the first run.
-make_nodes() {
-  mkdir -p "$STATE"
-  [ -f "$STATE/mem" ] || truncate -s $((0x07000000)) "$STATE/mem"
-  [ -f "$STATE/ga3d" ] || truncate -s $((0xc0020000)) "$STATE/ga3d"
-}
+# The nodes as simdev makes them (a run that does nothing), so that markers can go in
+# before the first run.
+make_nodes() { sim sh true; }
