@@ -122,10 +122,31 @@ const char* fd_path(int fd, char (&buf)[64]) {
 
 bool is_device(std::string_view p) { return p == "/dev/fb0" || p == "/dev/mem" || p == "/dev/ga3d"; }
 
+// The errors a scenario may name and the journal shows by name; the device's C
+// library is older than strerrorname_np.
+struct ErrnoName {
+  int value;
+  const char* name;
+};
+constexpr std::array<ErrnoName, 18> kErrnos{{
+    {EPERM, "EPERM"}, {ENOENT, "ENOENT"}, {EINTR, "EINTR"}, {EIO, "EIO"}, {EBADF, "EBADF"},
+    {EAGAIN, "EAGAIN"}, {ENOMEM, "ENOMEM"}, {EFAULT, "EFAULT"}, {EBUSY, "EBUSY"}, {ENODEV, "ENODEV"},
+    {EINVAL, "EINVAL"}, {ENOSPC, "ENOSPC"}, {ENOTTY, "ENOTTY"}, {EPIPE, "EPIPE"}, {ENOSYS, "ENOSYS"},
+    {EOVERFLOW, "EOVERFLOW"}, {ETIMEDOUT, "ETIMEDOUT"}, {EROFS, "EROFS"},
+}};
+
+const char* errno_name(int e) {
+  for (const ErrnoName& n : kErrnos)
+    if (n.value == e) return n.name;
+  static char number[16];
+  snprintf(number, sizeof number, "%d", e);
+  return number;
+}
+
 // An errno by number or by name ("EAGAIN").
 int errno_value(const char* a) {
-  for (int e = 1; e < 256; e++)
-    if (const char* name = strerrorname_np(e); name && !strcmp(name, a)) return e;
+  for (const ErrnoName& n : kErrnos)
+    if (!strcmp(n.name, a)) return n.value;
   return static_cast<int>(strtol(a, nullptr, 0));
 }
 
@@ -198,7 +219,7 @@ int fb_ioctl(int fd, unsigned long req, void* arg) {
       else ret = 1;
     }
   }
-  if (ret == -1) note("ioctl fd=%d %s%s -> -1 %s", fd, name, words, strerrorname_np(err));
+  if (ret == -1) note("ioctl fd=%d %s%s -> -1 %s", fd, name, words, errno_name(err));
   else note("ioctl fd=%d %s%s -> %d", fd, name, words, ret);
   errno = err ? err : errno;
   return ret;
@@ -245,7 +266,7 @@ int ioctl(int fd, unsigned long req, ...) noexcept {
     if (r.code == req) {
       count_wait(req);
       int err = fcntl(fd, F_GETFD) == -1 ? EBADF : ENOTTY;
-      note("ioctl fd=%d %s -> -1 %s", fd, r.name, strerrorname_np(err));
+      note("ioctl fd=%d %s -> -1 %s", fd, r.name, errno_name(err));
       errno = err;
       return -1;
     }
