@@ -38,7 +38,7 @@ static int gadget_remove() {
     return 0;
   }
   if (pid == 0) {
-    system("ps -ef | grep tethermode.vxe | awk '{print $1}' | xargs kill -9");
+    if (system("ps -ef | grep tethermode.vxe | awk '{print $1}' | xargs kill -9")) {}
     start_script("/etc/hotplug/linkdown.sh");
   }
   return 0;

@@ -9,7 +9,10 @@
 
 #include "util.h"
 
-static constexpr char flush_command[] = "/usr/velmo/blkdrain /dev/ubiblock0";
+// Nobody is left to tell how the flush went.
+static void flush() {
+  if (system("/usr/velmo/blkdrain /dev/ubiblock0")) {}
+}
 
 // Everything else is told to quit before the flush; the child itself is spared by
 // kill(-1), and the shell and flush program start after the broadcast.
@@ -21,15 +24,15 @@ static int power_off_change() {
   }
   if (pid == 0) {
     kill(-1, SIGQUIT);
-    system(flush_command);
+    flush();
   }
   return 1;  // the child, too, ends by returning through main
 }
 
 static int battry_lowlevel_remove() {
   if (fork() == 0) {
-    system("sync");
-    system(flush_command);
+    if (system("sync")) {}
+    flush();
   }
   return 1;
 }

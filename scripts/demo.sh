@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: cross-builds the device image, stages build/device/rootfs, and runs the
-# staged ARM binaries in the simulated device one after another, as the device would
-# (scripts/demo-device.sh), then prints what each step did and a screenshot's path.
+# The main job: cross-builds the device image and its release tarball, stages
+# build/device/rootfs from the tarball, and runs the staged ARM binaries in the
+# simulated device one after another, as the device would (scripts/demo-device.sh),
+# then prints what each step did and a screenshot's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -14,9 +15,13 @@ if ! { cmake --preset device && cmake --build --preset device; } > build/demo-bu
   cat build/demo-build.log
   exit 1
 fi
+# The device root is staged from the release tarball, as an integrator installs it.
+cmake --build --preset device --target package >> build/demo-build.log 2>&1 || { cat build/demo-build.log; exit 1; }
+tarball=$(ls build/device/handheld-userland-*-armv5te.tar.gz)
 rm -rf build/device/rootfs
-DESTDIR=$top/build/device/rootfs cmake --install build/device --strip >/dev/null
-echo "   staged build/device/rootfs:"
+mkdir -p build/device/rootfs
+tar -C build/device/rootfs -xzf "$tarball"
+echo "   staged build/device/rootfs from $tarball:"
 (cd build/device/rootfs && find . -type f | sort | sed 's|^\.|     |')
 
 state=$top/build/device/demo

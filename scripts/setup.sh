@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs what the builds and the simulated device need, and nothing that is already there.
+# Installs what the builds and the simulated device need, and nothing that is already
+# there; then unpacks the device's C library (glibc 2.31, the oldest armel C library
+# Debian still serves) into build/sysroot, which the device build links against.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 pkgs=(cmake ninja-build g++ make clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user bubblewrap busybox
       libpng-dev googletest pkg-config binutils python3 procps diffutils coreutils hyperfine)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+bash scripts/fetch-debs.sh build/sysroot bullseye amd64 \
+  libc6-armel-cross=2.31-9cross4 libc6-dev-armel-cross=2.31-9cross4 linux-libc-dev-armel-cross=5.10.13-1cross4

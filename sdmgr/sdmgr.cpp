@@ -40,6 +40,12 @@ static constexpr std::array<Prefix, 3> prefixes{{
     {"/dev/mmcblk0p1", 14},
 }};
 
+// The shell's status is not looked at: the mount table says what happened.
+static void shell(const char* command)
+{
+  if (system(command)) {}
+}
+
 // 1 when the card has to be mounted (not in the table, or no table), 0 when it is.
 static int CheckMount(int dev)
 {
@@ -48,7 +54,7 @@ static int CheckMount(int dev)
 
   FILE* f = fopen(mount_table, "r");
   if (!f) {
-    system("mount /proc");
+    shell("mount /proc");
     f = fopen(mount_table, "r");
     if (!f) return 1;
   }
@@ -88,7 +94,7 @@ static void Mount(int dev)
   struct stat st;
   for (const Card& c : cards)
     if (!lstat(c.node, &st)) {  // a dangling link is still the card's name
-      system(c.command);
+      shell(c.command);
       return;
     }
 }
@@ -119,7 +125,7 @@ int main(int argc, char** argv)
     Mount(0);
   } else if (cmd == CMD_UMOUNT) {
     sync();
-    system("umount /mnt/sd");
+    shell("umount /mnt/sd");
   }
   return 0;
 }
