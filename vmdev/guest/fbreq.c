@@ -47,7 +47,7 @@ int main(int argc, char **argv)
 		printf("-1 %s", name(errno));
 	else
 		printf("%d", ret);
-	if (arg == words && (req >> 30) == 2)
+	if (ret >= 0 && arg == words && (req >> 30) == 2)
 		printf(" %u", words[0]);
 	putchar('\n');
 	return 0;
