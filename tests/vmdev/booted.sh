@@ -39,8 +39,15 @@ cat > "$TESTDIR/screens" <<'EOF2'
 300|100|wraps past the right edge
 0|236|cut at the bottom
 EOF2
-# What the device gets: the case script and its tables.
+# What the device gets: the case script and its tables, and the image check tools'
+# tables with their fixtures, as the sandbox's tests make them.
 mkdir -p "$TESTDIR/in"
+imgcheck="blockdiff tallyfile"
+for t in $imgcheck; do
+  HH_TABLES=$TESTDIR/tables/$t bash "$HH_SOURCE/tests/imgcheck/$t.sh" > /dev/null
+done
+tar -C "$TESTDIR/tables" -cf "$TESTDIR/in/tables.tar" .
+cp "$HH_SOURCE/tests/imgcheck/run_cases.sh" "$TESTDIR/in/"
 cut -d'|' -f1-3 "$TESTDIR/requests" > "$TESTDIR/in/requests"
 printf '%s\n' "$type_cases" > "$TESTDIR/in/types"
 cp "$TESTDIR/screens" "$HH_SOURCE/tests/vmdev/cases.sh" "$TESTDIR/in/"
@@ -111,6 +118,17 @@ testing "sdmgr: its log at LOG_INFO, the mount table read each time" "grep -c 'u
 sum=$(od -An -v -tu1 "$c/image" | tr -s ' ' '\n' | awk 'NF { s += $1 } END { print s % 65536 }')
 testing "flash: the image checked through /dev/ubiblock0" "cat $c/flash" \
   "same 0\n$sum\nvolume as file 0\nbad byte 1\nafter it 0\n"
+
+# The image check tools: each row's status, standard output and standard error.
+for t in $imgcheck; do
+  mapfile -t rows < "$TESTDIR/tables/$t/table"
+  mapfile -t gots < "$c/table.$t"
+  for i in "${!rows[@]}"; do
+    want=$(awk -F'|' '{ print $1 "|" $2 "|" $3 "|" $4 }' <<< "${rows[$i]}")
+    answer=${gots[$i]-(nothing)}
+    testing "$t: ${rows[$i]%%|*}" 'echo "$answer"' "$want\n"
+  done
+done
 
 # The hotplug agent.
 testing "hotplug: statuses" "cat $c/hotplug" \

@@ -88,6 +88,13 @@ cat /dev/ubiblock0 > /tmp/volume
   blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "bad byte $?"
   blockdiff /tmp/image 150000 /dev/ubiblock0 150000; echo "after it $?"; } > "$o/flash" 2>&1
 
+# The image check tools' tables of cases, the sandbox tests' own, with their fixtures.
+mkdir -p /tmp/tables
+tar -x -f "$in/tables.tar" -C /tmp/tables
+for t in /tmp/tables/*; do
+  (sh "$in/run_cases.sh" "$(cat "$t/program")" "$t/table" "$t/fix") > "$o/table.${t##*/}"
+done
+
 # The hotplug agent's gadget events with the USB application running, then low battery.
 fresh
 /usr/velmo/tethermode.vxe 60 &
