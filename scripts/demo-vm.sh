@@ -14,14 +14,16 @@ if ! { cmake --preset device && cmake --build --preset device; } > build/demo-bu
   exit 1
 fi
 # The release as an integrator gets it: the package target's tarball where the build
-# has one; otherwise the same files, installed and packed here.
+# has one; otherwise the same files, installed stripped and packed here.
 rm -f build/device/handheld-userland-*-armv5te.tar.gz
-if ! cmake --build --preset device --target package >> build/demo-build.log 2>&1; then
-  rm -rf build/device/vmdev-release
-  DESTDIR=$top/build/device/vmdev-release cmake --install build/device --strip >/dev/null
-  tar -C build/device/vmdev-release --owner=0 --group=0 -czf build/device/handheld-userland-0-armv5te.tar.gz sbin usr
+if cmake --build --preset device --target package >> build/demo-build.log 2>&1; then
+  tarball=$(ls -t build/device/handheld-userland-*-armv5te.tar.gz | head -1)
+else
+  rm -rf build/device/demo-vm-release
+  DESTDIR=$top/build/device/demo-vm-release cmake --install build/device --strip >/dev/null
+  tarball=build/device/demo-vm-release.tar.gz
+  tar -C build/device/demo-vm-release --owner=0 --group=0 -czf "$tarball" sbin usr
 fi
-tarball=$(ls -t build/device/handheld-userland-*-armv5te.tar.gz | head -1)
 libc=$top/build/sysroot/usr/arm-linux-gnueabi/lib
 [ -f "$libc/libc.so.6" ] || libc=/usr/arm-linux-gnueabi/lib
 echo "   release $tarball:"
