@@ -5,6 +5,8 @@
 # then prints what each step did and a screenshot's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# "vm": the same story in the booted device instead (scripts/demo-vm.sh).
+[ "${1:-}" = vm ] && exec bash scripts/demo-vm.sh
 top=$PWD
 bash scripts/setup.sh
 

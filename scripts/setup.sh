@@ -19,3 +19,6 @@ fi
 
 bash scripts/fetch-debs.sh build/sysroot bullseye amd64 \
   libc6-armel-cross=2.31-9cross4 libc6-dev-armel-cross=2.31-9cross4 linux-libc-dev-armel-cross=5.10.13-1cross4
+
+# The booted device's tools, kernel and packages.
+bash vmdev/setup.sh

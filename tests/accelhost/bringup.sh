@@ -1,61 +1,8 @@
 # libaccelhost bring-up and shutdown in the simulated device, driven by glstub:
 # the requests the display driver sees, the record, the memory cleared, the failures.
 . "$HH_SOURCE/tests/accelhost/lib.sh"
+. "$HH_SOURCE/tests/accelhost/journals.sh"
 
-upright_journal='ioctl fd=a DISP_COMMAND 0 0 -> 0
-ioctl fd=b DISP_GET_TYPE %T -> 0
-close fd=b /dev/fb0
-mmap /dev/mem off=0x05600000 len=153600 prot=0x3 flags=0x1 hint=(nil) -> @1
-munmap @1 len=153600
-mmap /dev/ga3d off=0xc001a000 len=8192 prot=0x3 flags=0xa001 hint=(nil) -> @2
-mmap /dev/mem off=0x06000000 len=4194304 prot=0x3 flags=0xa001 hint=0xb1000000 -> @3
-mmap /dev/mem off=0x06400000 len=12582912 prot=0x3 flags=0xa001 hint=0xb1400000 -> @4
-ioctl fd=a DISP_COMMAND 1 0 -> 0
-ioctl fd=a DISP_RGB_SET 1 0 0 0 320 240 2 4096 1 0 1 -> 0
-ioctl fd=a DISP_LAYER_ENABLE 1 1 1 -> 0
-ioctl fd=a DISP_WAIT_PATCHED 1 1 1 0 -> 0
-ioctl fd=a DISP_COMMAND 0 0 -> 0
-ioctl fd=a DISP_LAYER_ENABLE 0 0 1 -> 0
-ioctl fd=a DISP_LAYER_ENABLE 1 0 1 -> 0
-ioctl fd=a DISP_LAYER_ENABLE 2 0 1 -> 0
-ioctl fd=a DISP_RGB_SET 1 0 0 0 320 240 2 4096 0 0 1 -> 0
-munmap @2 len=8192
-munmap @3 len=4194304
-munmap @4 len=12582912
-close fd=c /dev/mem
-close fd=d /dev/ga3d
-ioctl fd=a DISP_COMMAND 1 0 -> 0
-close fd=a /dev/fb0
-'
-# The turned display: code 6 on the probe's own descriptor before it is closed, the
-# layer 240 wide, and code 5 between the unmapping and the final code 1.
-turned_journal='ioctl fd=a DISP_COMMAND 0 0 -> 0
-ioctl fd=b DISP_GET_TYPE %T -> 0
-ioctl fd=b DISP_COMMAND 6 0 -> 0
-close fd=b /dev/fb0
-mmap /dev/mem off=0x05600000 len=153600 prot=0x3 flags=0x1 hint=(nil) -> @1
-munmap @1 len=153600
-mmap /dev/ga3d off=0xc001a000 len=8192 prot=0x3 flags=0xa001 hint=(nil) -> @2
-mmap /dev/mem off=0x06000000 len=4194304 prot=0x3 flags=0xa001 hint=0xb1000000 -> @3
-mmap /dev/mem off=0x06400000 len=12582912 prot=0x3 flags=0xa001 hint=0xb1400000 -> @4
-ioctl fd=a DISP_COMMAND 1 0 -> 0
-ioctl fd=a DISP_RGB_SET 1 0 0 0 240 320 2 4096 1 0 1 -> 0
-ioctl fd=a DISP_LAYER_ENABLE 1 1 1 -> 0
-ioctl fd=a DISP_WAIT_PATCHED 1 1 1 0 -> 0
-ioctl fd=a DISP_COMMAND 0 0 -> 0
-ioctl fd=a DISP_LAYER_ENABLE 0 0 1 -> 0
-ioctl fd=a DISP_LAYER_ENABLE 1 0 1 -> 0
-ioctl fd=a DISP_LAYER_ENABLE 2 0 1 -> 0
-ioctl fd=a DISP_RGB_SET 1 0 0 0 240 320 2 4096 0 0 1 -> 0
-munmap @2 len=8192
-munmap @3 len=4194304
-munmap @4 len=12582912
-close fd=c /dev/mem
-close fd=d /dev/ga3d
-ioctl fd=a DISP_COMMAND 5 0 -> 0
-ioctl fd=a DISP_COMMAND 1 0 -> 0
-close fd=a /dev/fb0
-'
 out_tail='wait done
 ---1
 ---2
@@ -64,20 +11,12 @@ fini done
 fds: none
 '
 
-# type word | journal | direction line: only the low byte counts (4352 is 0x1100, 4369 0x1111).
 while read -r type journal line; do
   testing "type $type: what glstub sees" \
     "gl -c 'fb_type $type' -- init=-5 swap wait fini fds | grep -v '^record 0='" \
     "FSAAEnb: -5\n$line\ninit -> 1\nrecord others: kept\n4 MB block at its hint, 12 MB block at its hint\n$out_tail"
   testing "type $type: requests of bring-up and shutdown" "named" "${!journal//%T/$type}"
-done <<'EOF'
-0 upright_journal DISPLAY__00
-16 upright_journal DISPLAY__00
-18 upright_journal DISPLAY__00
-4352 upright_journal DISPLAY__00
-17 turned_journal DISPLAY__90
-4369 turned_journal DISPLAY__90
-EOF
+done <<< "$type_cases"
 
 # The lines the library prints, each in its place among the requests: glstub's
 # output goes into the journal itself, line by line.

@@ -20,9 +20,18 @@ flip() {
 
 # run_table PROGRAM ROWS: runs every row (see run_cases.sh) in one sandbox, then checks
 # each row's status, standard output and standard error.
+# With HH_TABLES set, the table and its fixtures are only left there, for a device
+# that runs them elsewhere (the booted device's test).
 run_table() {
   local table=$FIX/table.$RANDOM rows gots i want
   printf '%s\n' "$2" | grep -v -e '^[[:space:]]*$' -e '^#' > "$table"
+  if [ -n "${HH_TABLES:-}" ]; then
+    mkdir -p "$HH_TABLES"
+    cp -r "$FIX" "$HH_TABLES/fix"
+    mv "$HH_TABLES/fix/${table##*/}" "$HH_TABLES/table"
+    echo "$1" > "$HH_TABLES/program"
+    return
+  fi
   mapfile -t rows < "$table"
   mapfile -t gots < <(sim sh "sh $HERE/run_cases.sh $1 $table $FIX")
   for i in "${!rows[@]}"; do

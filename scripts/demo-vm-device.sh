@@ -1,0 +1,90 @@
+#!/bin/sh
+# The demonstration's device side in the booted device, run by scripts/demo-vm.sh
+# through vmdev: the deliverables one after another, as the device runs them. Each step
+# leaves "step N" in the stand-in drivers' journal and in the system log, and its
+# output in $VMDEV_OUT/demo/N.out.
+trap : QUIT
+d=$VMDEV_OUT/demo
+mkdir -p "$d"
+
+begin() { n=$1; record "step $n"; logger -t demo "step $n"; exec > "$d/$n.out" 2>&1; }
+say() { echo "\$ $*"; }
+do_() { say "$@"; "$@"; echo "(exit status $?)"; }
+# Waits (up to 10 s) for a journal record, so that what a child process does after its
+# parent returned is counted in the step that caused it.
+await() {
+  i=0
+  until grep -q "$1" /dev/standin || [ "$i" -ge 200 ]; do sleep 0.05; i=$((i + 1)); done
+}
+
+begin 1
+# The graphics driver loads libaccelhost, brings the display up through the stand-in
+# display driver, presents three frames and stays up while the device is in use.
+glstub init frames=3 hold=/tmp/display-down fini > "$d/glstub.out" 2>&1 &
+gl=$!
+i=0
+until grep -q '^holding' "$d/glstub.out" || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
+
+begin 2
+do_ screentext 8 8 "Handheld userland demo"
+do_ screentext 8 24 "Display up, 3 frames presented"
+do_ screentext 8 40 "USB cable: plugged, then pulled"
+do_ screentext 8 56 "SD card: mounted at /mnt/sd"
+do_ screentext 8 72 "Flash image: checked"
+do_ screentext 8 88 "Low battery: flash flushed"
+do_ screentext 8 112 "Booted: $(uname -sr)"
+
+begin 3
+# The USB-connection application runs while the cable is in.
+/usr/velmo/tethermode.vxe 60 &
+await "start tether"
+say "ACTION=add hotplug gadget"
+ACTION=add /sbin/hotplug gadget
+echo "(exit status $?)"
+await "run /etc/hotplug/linkup.sh"
+say "ACTION=remove hotplug gadget"
+ACTION=remove /sbin/hotplug gadget
+echo "(exit status $?)"
+await "run /etc/hotplug/linkdown.sh"
+say "pidof tethermode.vxe (none left: it was killed)"
+pidof tethermode.vxe || echo "(none)"
+
+begin 4
+say "ls -l /dev/mmcblk0p1"
+ls -l /dev/mmcblk0p1
+do_ sdmgr mount
+say "grep /mnt/sd /proc/mounts"
+grep /mnt/sd /proc/mounts
+say "ls /mnt/sd"
+ls /mnt/sd
+do_ sdmgr umount
+say "grep -c /mnt/sd /proc/mounts"
+grep -c /mnt/sd /proc/mounts
+
+begin 5
+# A firmware image written to the flash volume through UBI, read back through the
+# volume's block device and checked.
+head -c 300000 /dev/urandom > /tmp/image.bin
+do_ ubiupdatevol /dev/ubi0_0 /tmp/image.bin
+do_ blockdiff /tmp/image.bin 0 /dev/ubiblock0 0
+do_ tallyfile /tmp/image.bin
+say "the volume is longer than the image: the rest reads as erased flash (0xff)"
+do_ tallyfile /dev/ubiblock0
+say "the image is rewritten with one byte changed at offset 123456"
+cp /tmp/image.bin /tmp/bad.bin
+printf '\377' | dd of=/tmp/bad.bin bs=1 seek=123456 conv=notrunc 2>/dev/null
+cmp -s /tmp/image.bin /tmp/bad.bin || ubiupdatevol /dev/ubi0_0 /tmp/bad.bin
+do_ blockdiff /tmp/image.bin 0 /dev/ubiblock0 0
+say "the image's second half, from its offset in both"
+do_ blockdiff /tmp/image.bin 150000 /dev/ubiblock0 150000
+
+begin 6
+say "ACTION=remove hotplug power_off"
+ACTION=remove /sbin/hotplug power_off
+echo "(exit status $?)"
+await "run /usr/velmo/blkdrain"
+
+begin 7
+touch /tmp/display-down
+wait "$gl"
+echo "(graphics driver's exit status $?)"

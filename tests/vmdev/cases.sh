@@ -1,0 +1,124 @@
+#!/bin/sh
+# The booted device's side of the test (booted.sh): runs every case once, leaving each
+# one's output, status and driver journal in $VMDEV_OUT/c for the host to check. The
+# power-off broadcast comes last: it ends every process that does not catch it.
+trap : QUIT
+in=/vmdev/in o=$VMDEV_OUT/c
+mkdir -p "$o"
+param() { echo "$2" > "/sys/module/standin/parameters/$1"; }
+fresh() { : > /dev/standin; }
+keep() { cat /dev/standin > "$o/$1.journal"; }
+await() {
+  i=0
+  until grep -q "$1" /dev/standin || [ "$i" -ge 200 ]; do sleep 0.05; i=$((i + 1)); done
+}
+marker() { head -c "$1" /dev/zero | tr '\000' '\245'; }
+# region ADDR LEN: what physical memory holds there: zero, marker (0xa5) or mixed.
+region() {
+  physmem read "$1" "$2" > /tmp/region
+  if [ "$(tr -d '\000' < /tmp/region | wc -c)" -eq 0 ]; then echo zero
+  elif [ "$(tr -d '\245' < /tmp/region | wc -c)" -eq 0 ]; then echo marker
+  else echo mixed; fi
+}
+window() { dd if=/dev/ga3d bs=4096 skip=$((0xc001a)) count=2 2>/dev/null > /tmp/window; }
+
+# Bring-up clears the display memory, the blocks and the register window, and no more.
+marker $((153600 + 4096)) | physmem write 0x5600000
+marker $((0x1000000)) | physmem write 0x6000000
+marker 8192 | dd of=/dev/ga3d bs=4096 seek=$((0xc001a)) 2>/dev/null
+glstub init fini > /dev/null
+{ region 0x5600000 153600; region $((0x5600000 + 153600)) 4096
+  region 0x6000000 0x400000; region 0x6400000 0xc00000
+  window; tr -d '\000' < /tmp/window | wc -c; } > "$o/memory"
+
+# The display driver's answers for each type word of the shared table.
+while read -r type journal line; do
+  [ -n "$type" ] || continue
+  param fb_type "$type"
+  fresh
+  glstub init=-5 swap wait fini fds > "$o/type$type.out" 2>&1
+  keep "type$type"
+done < "$in/types"
+param fb_type 0
+
+# The flip wait asks again while the driver says "not yet".
+param fb_notyet 2
+fresh
+glstub init swap wait fini > "$o/notyet.out" 2>&1
+keep notyet
+
+# Requests as any caller could make them: node|request and words|...
+while IFS='|' read -r name node req rest; do
+  [ -n "$name" ] || continue
+  fresh
+  fbreq "$node" $req > /tmp/answer
+  printf '%s|%s|%s\n' "$name" "$(cat /tmp/answer)" "$(cat /dev/standin | tr '\n' ';')"
+done < "$in/requests" > "$o/requests"
+
+# screentext into the reserved display memory, one screen per row.
+n=0
+while IFS='|' read -r x y text; do
+  n=$((n + 1))
+  head -c 230400 /dev/zero | physmem write 0x5600000
+  screentext "$x" "$y" "$text"
+  echo "$?" > "$o/screen.$n.status"
+  physmem read 0x5600000 230400 > "$o/screen.$n"
+done < "$in/screens"
+
+# The SD card: the real vfat mount, once, and gone again.
+{ sdmgr mount; echo "status $?"
+  grep ' /mnt/sd ' /proc/mounts
+  sdmgr mount; echo "status $?"
+  grep -c ' /mnt/sd ' /proc/mounts
+  ls /mnt/sd
+  sdmgr umount; echo "status $?"
+  grep -c ' /mnt/sd ' /proc/mounts; } > "$o/sdmgr" 2>&1
+
+# The flash: an image written through UBI, read back through the block device.
+head -c 300000 /dev/urandom > /tmp/image
+cp /tmp/image "$o/image"
+ubiupdatevol /dev/ubi0_0 /tmp/image
+cat /dev/ubiblock0 > /tmp/volume
+{ blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "same $?"
+  tallyfile /tmp/image
+  [ "$(tallyfile /dev/ubiblock0)" = "$(tallyfile /tmp/volume)" ]; echo "volume as file $?"
+  cp /tmp/image /tmp/bad
+  printf '\377' | dd of=/tmp/bad bs=1 seek=123456 conv=notrunc 2>/dev/null
+  ubiupdatevol /dev/ubi0_0 /tmp/bad
+  blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "bad byte $?"
+  blockdiff /tmp/image 150000 /dev/ubiblock0 150000; echo "after it $?"; } > "$o/flash" 2>&1
+
+# The image check tools' tables of cases, the sandbox tests' own, with their fixtures.
+mkdir -p /tmp/tables
+tar -x -f "$in/tables.tar" -C /tmp/tables
+for t in /tmp/tables/*; do
+  (sh "$in/run_cases.sh" "$(cat "$t/program")" "$t/table" "$t/fix") > "$o/table.${t##*/}"
+done
+
+# The hotplug agent's gadget events with the USB application running, then low battery.
+fresh
+/usr/velmo/tethermode.vxe 60 &
+app=$!
+await "start tethermode"
+{ ACTION=add hotplug gadget; echo "add $?"
+  await "run /etc/hotplug/linkup.sh"
+  ACTION=remove hotplug gadget; echo "remove $?"
+  await "run /etc/hotplug/linkdown.sh"
+  wait "$app"; echo "application $?"
+  ACTION=remove hotplug power_off; echo "low battery $?"
+  await "run /usr/velmo/blkdrain"
+  ACTION=add hotplug nosuch; echo "unknown $?"
+  ACTION=add hotplug gadget extra; echo "two arguments $?"; } > "$o/hotplug" 2>/dev/null
+keep hotplug
+
+# Power-off: the agent's child signals every process; a bystander that does not catch
+# SIGQUIT ends, init and this script (which catch it) stay.
+fresh
+bystander 60 &
+bystander=$!
+ACTION=change hotplug power_off
+echo "power off $?" > "$o/poweroff"
+await "run /usr/velmo/blkdrain"
+wait "$bystander"
+echo "bystander $?" >> "$o/poweroff"
+keep poweroff

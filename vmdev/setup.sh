@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the booted device's host tools and fetches the Debian packages its image is
+# made of: the Pi Zero kernel with its modules and headers (for the stand-in modules),
+# busybox, and mtd-utils with the C library it was built for. Exact versions, so that
+# the kernel and the headers the modules are built against always agree.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+pkgs=(qemu-system-arm cpio dosfstools fdisk mtools device-tree-compiler make gcc-arm-linux-gnueabi)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "vmdev setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+kver=6.1.176-1 kabi=6.1.0-50
+out=$top/build/vmdev-debs
+# armel: the kernel, its headers, busybox, and mtd-utils with its own (newer) C library,
+# which the image keeps apart from the deliverables' one.
+bash "$top/scripts/fetch-debs.sh" "$out/armel" bookworm armel \
+  "linux-image-$kabi-rpi=$kver" "linux-headers-$kabi-rpi=$kver" "linux-headers-$kabi-common=$kver" \
+  busybox-static=1:1.35.0-4+deb12u1+b1 mtd-utils=1:2.1.5-1 libc6=2.36-9+deb12u14 \
+  liblzo2-2=2.10-2 libuuid1=2.38.1-5+deb12u3 zlib1g=1:1.2.13.dfsg-1 libzstd1=1.5.4+dfsg2-5
+# The build machine's side of the kernel's module build.
+bash "$top/scripts/fetch-debs.sh" "$out/amd64" bookworm amd64 "linux-kbuild-6.1=$kver"
