@@ -9,23 +9,14 @@ bash scripts/setup.sh
 
 echo "== building the device image (arm-linux-gnueabi) and its release tarball"
 mkdir -p build
-if ! { cmake --preset device && cmake --build --preset device; } > build/demo-build.log 2>&1; then
+if ! { cmake --preset device && cmake --build --preset device &&
+        cmake --build --preset device --target package; } > build/demo-build.log 2>&1; then
   cat build/demo-build.log
   exit 1
 fi
-# The release as an integrator gets it: the package target's tarball where the build
-# has one; otherwise the same files, installed stripped and packed here.
-rm -f build/device/handheld-userland-*-armv5te.tar.gz
-if cmake --build --preset device --target package >> build/demo-build.log 2>&1; then
-  tarball=$(ls -t build/device/handheld-userland-*-armv5te.tar.gz | head -1)
-else
-  rm -rf build/device/demo-vm-release
-  DESTDIR=$top/build/device/demo-vm-release cmake --install build/device --strip >/dev/null
-  tarball=build/device/demo-vm-release.tar.gz
-  tar -C build/device/demo-vm-release --owner=0 --group=0 -czf "$tarball" sbin usr
-fi
+# The release as an integrator gets it, with the device's C library.
+tarball=$(ls build/device/handheld-userland-*-armv5te.tar.gz)
 libc=$top/build/sysroot/usr/arm-linux-gnueabi/lib
-[ -f "$libc/libc.so.6" ] || libc=/usr/arm-linux-gnueabi/lib
 echo "   release $tarball:"
 tar -tzf "$tarball" | grep -v '/$' | sed 's|^|     /|'
 echo "   C library: $libc"

@@ -6,17 +6,11 @@
 . "$HH_SOURCE/tests/accelhost/journals.sh"
 VMDEV=$HH_SOURCE/vmdev/vmdev
 
-# The release: the package target's tarball; a build without one is packed here from
-# the same stripped install.
-tarball=$(ls -t "$HH_BUILD"/handheld-userland-*-armv5te.tar.gz 2>/dev/null | head -1)
-if [ -z "$tarball" ]; then
-  echo "no release tarball in $HH_BUILD: packing its stripped install instead"
-  DESTDIR=$TESTDIR/release cmake --install "$HH_BUILD" --strip > /dev/null
-  tarball=$TESTDIR/release.tar.gz
-  tar -C "$TESTDIR/release" --owner=0 --group=0 -czf "$tarball" sbin usr
-fi
+# The release, packed afresh from this build (a tarball left in the build may be older),
+# with the device's C library.
+cpack --config "$HH_BUILD/CPackConfig.cmake" -B "$TESTDIR/pkg" > /dev/null
+tarball=$(ls "$TESTDIR"/pkg/handheld-userland-*-armv5te.tar.gz)
 libc=$HH_SOURCE/build/sysroot/usr/arm-linux-gnueabi/lib
-[ -f "$libc/libc.so.6" ] || libc=/usr/arm-linux-gnueabi/lib
 echo "release $tarball, C library $libc"
 
 # Raw requests: name|node|request and words|answer|journal (records joined by ";").
