@@ -6,28 +6,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 bash scripts/setup.sh
+. scripts/demo-lib.sh
 
-echo "== building the device image (arm-linux-gnueabi) and its release tarball"
-mkdir -p build
-if ! { cmake --preset device && cmake --build --preset device &&
-        cmake --build --preset device --target package; } > build/demo-build.log 2>&1; then
-  cat build/demo-build.log
-  exit 1
-fi
-# The release as an integrator gets it, with the device's C library.
-tarball=$(ls build/device/handheld-userland-*-armv5te.tar.gz)
+build_release
 libc=$top/build/sysroot/usr/arm-linux-gnueabi/lib
 echo "   release $tarball:"
 tar -tzf "$tarball" | grep -v '/$' | sed 's|^|     /|'
 echo "   C library: $libc"
 
 state=$top/build/device/demo-vm
-rm -rf "$state/out"
+rm -rf "$state/out" "$state"/journal.*
 vmdev=("$top/vmdev/vmdev" -b "$top/build/device" -s "$state" -t "$tarball" -l "$libc")
 
 echo "== booting it (qemu-system-arm -M raspi0, Debian's Pi Zero kernel, stand-in drivers as modules)"
-echo "   | output of the step's commands    > what the device saw: display driver requests,"
-echo "                                        system log lines, programs and scripts started"
+legend
 set +e
 "${vmdev[@]}" -c 'fb_notyet 1' -f scripts/demo-vm-device.sh sh 'sh /vmdev/in/demo-vm-device.sh'
 status=$?
@@ -50,16 +42,7 @@ titles=(
   "Low battery: hotplug power_off remove flushes the flash"
   "Display down: the graphics driver shuts libaccelhost down"
 )
-d=$out/demo
-for n in 1 2 3 4 5 6 7; do
-  printf '\n[%d/7] %s\n' "$n" "${titles[n - 1]}"
-  case $n in
-    1) sed -n '1,/^holding/p' "$d/glstub.out" ;;
-    7) sed -n '/^holding/,$p' "$d/glstub.out" | tail -n +2; cat "$d/7.out" ;;
-    *) cat "$d/$n.out" ;;
-  esac | sed 's/^/    | /'
-  [ -f "$state/journal.$n" ] && sed 's/^/    > /' "$state/journal.$n"
-done
+print_steps "$out/demo" "$state" "${titles[@]}"
 
 "${vmdev[@]}" shot "$state/screen.png"
 printf '\n== done (status %d); the screen at the end, read from the device'"'"'s /dev/mem: %s\n' "$status" "$state/screen.png"

@@ -9,17 +9,9 @@ cd "$(dirname "$0")/.."
 [ "${1:-}" = vm ] && exec bash scripts/demo-vm.sh
 top=$PWD
 bash scripts/setup.sh
+. scripts/demo-lib.sh
 
-echo "== building the device image (arm-linux-gnueabi)"
-mkdir -p build
-# Quiet unless it fails; then the whole log.
-if ! { cmake --preset device && cmake --build --preset device; } > build/demo-build.log 2>&1; then
-  cat build/demo-build.log
-  exit 1
-fi
-# The device root is staged from the release tarball, as an integrator installs it.
-cmake --build --preset device --target package >> build/demo-build.log 2>&1 || { cat build/demo-build.log; exit 1; }
-tarball=$(ls build/device/handheld-userland-*-armv5te.tar.gz)
+build_release
 rm -rf build/device/rootfs
 mkdir -p build/device/rootfs
 tar -C build/device/rootfs -xzf "$tarball"
@@ -31,8 +23,7 @@ rm -rf "$state"
 simdev=("$top/simdev/simdev" -b "$top/build/device" -s "$state")
 
 echo "== running it in the simulated device (qemu-arm, its own PID namespace)"
-echo "   | output of the step's commands    > what the device saw: display driver requests,"
-echo "                                        system log lines, programs and scripts started"
+legend
 set +e
 "${simdev[@]}" -r "$top/build/device/rootfs" -c 'fb_notyet 1' \
   sh "sh $top/scripts/demo-device.sh $top/build/device/simdev/glstub"
@@ -52,16 +43,7 @@ titles=(
   "Low battery: hotplug power_off remove flushes the flash"
   "Display down: the graphics driver shuts libaccelhost down"
 )
-root=$state/root
-for n in 1 2 3 4 5 6 7; do
-  printf '\n[%d/7] %s\n' "$n" "${titles[n - 1]}"
-  case $n in
-    1) sed -n '1,/^holding/p' "$root/demo/glstub.out" ;;
-    7) sed -n '/^holding/,$p' "$root/demo/glstub.out" | tail -n +2; cat "$root/demo/7.out" ;;
-    *) cat "$root/demo/$n.out" ;;
-  esac | sed 's/^/    | /'
-  [ -f "$state/journal.$n" ] && sed 's/^/    > /' "$state/journal.$n"
-done
+print_steps "$state/root/demo" "$state" "${titles[@]}"
 
 "${simdev[@]}" shot "$state/screen.png"
 printf '\n== done (status %d); the screen at the end: %s\n' "$status" "$state/screen.png"

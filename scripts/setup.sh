@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pkgs=(cmake ninja-build g++ make clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user bubblewrap busybox
-      libpng-dev googletest pkg-config binutils python3 procps diffutils coreutils hyperfine)
+      libpng-dev googletest pkg-config binutils python3 procps diffutils coreutils hyperfine
+      # the booted device (vmdev/)
+      qemu-system-arm cpio dosfstools fdisk mtools device-tree-compiler gcc-arm-linux-gnueabi)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -20,5 +22,5 @@ fi
 bash scripts/fetch-debs.sh build/sysroot bullseye amd64 \
   libc6-armel-cross=2.31-9cross4 libc6-dev-armel-cross=2.31-9cross4 linux-libc-dev-armel-cross=5.10.13-1cross4
 
-# The booted device's tools, kernel and packages.
+# The booted device's kernel, busybox and flash tools.
 bash vmdev/setup.sh

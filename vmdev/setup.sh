@@ -1,22 +1,10 @@
 #!/usr/bin/env bash
-# Installs the booted device's host tools and fetches the Debian packages its image is
-# made of: the Pi Zero kernel with its modules and headers (for the stand-in modules),
+# Fetches the Debian packages the booted device's image is made of (scripts/setup.sh,
+# which calls this, installs the host tools that make and boot it): the Pi Zero kernel with its modules and headers (for the stand-in modules),
 # busybox, and mtd-utils with the C library it was built for. Exact versions, so that
 # the kernel and the headers the modules are built against always agree.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-
-pkgs=(qemu-system-arm cpio dosfstools fdisk mtools device-tree-compiler make gcc-arm-linux-gnueabi)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "vmdev setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
 
 kver=6.1.176-1 kabi=6.1.0-50
 out=$top/build/vmdev-debs
