@@ -18,13 +18,14 @@ flip() {
   printf "\\$(printf %03o $((old ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
 }
 
-# run_table PROGRAM ROWS: runs every row (see run_cases.sh) in one sandbox, then checks
-# each row's status, standard output and standard error.
+# run_table PROGRAM ROWS [SIMDEV OPTION...]: runs every row (see run_cases.sh) in one
+# sandbox, then checks each row's status, standard output and standard error.
 run_table() {
-  local table=$FIX/table.$RANDOM rows gots i want
+  local prog=$1 table=$FIX/table.$RANDOM rows gots i want
   printf '%s\n' "$2" | grep -v -e '^[[:space:]]*$' -e '^#' > "$table"
+  shift 2
   mapfile -t rows < "$table"
-  mapfile -t gots < <(sim sh "sh $HERE/run_cases.sh $1 $table $FIX")
+  mapfile -t gots < <(sim "$@" sh "sh $HERE/run_cases.sh $prog $table $FIX")
   for i in "${!rows[@]}"; do
     want=$(awk -F'|' '{ print $1 "|" $2 "|" $3 "|" $4 }' <<< "${rows[$i]}")
     if [ "${gots[$i]-}" = "$want" ]; then pass "${rows[$i]%%|*}"; else
