@@ -207,10 +207,22 @@ void load_scenario() {
   }
 }
 
+// In a sanitized build (simdev binds /sim/sanitizer) UBSan's runtime, a library of its
+// own beside ASan's, keeps its own report path, which no option sets: its reports are
+// sent where simdev collects ASan's, whatever the program's standard error leads to.
+void sanitizer_reports() {
+  if (access("/sim/sanitizer", W_OK) != 0) return;
+  void* ubsan = dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!ubsan) return;
+  if (auto set = reinterpret_cast<void (*)(const char*)>(dlsym(ubsan, "__sanitizer_set_report_path")))
+    set("/sim/sanitizer/ubsan");
+}
+
 __attribute__((constructor)) void start() {
   // Programs this one starts are the platform's own (shells, scripts): keep them clean.
   unsetenv("LD_PRELOAD");
   load_scenario();
+  sanitizer_reports();
 }
 
 // A wait that should have stopped ends here, not in the test's time limit.

@@ -4,6 +4,9 @@
 . "$HH_SOURCE/tests/lib/testlib.sh"
 REAP="python3 $HH_SOURCE/tests/hotplug/reap.py"
 LAUNCH=$1
+# A sanitized build checks for leaks without it: the checker's helper, started as a
+# process of its own, would be reaped as one more child left behind.
+sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --no-leak-check "$@"; }
 
 # event SETUP ACTION ARGS [SIM OPTIONS...]: runs "hotplug ARGS" after the shell text
 # SETUP, with ACTION set to the given value ("unset" leaves it out), on a fresh journal.

@@ -53,16 +53,18 @@ CASES
 
 # The mount table: a line naming the card at its start means mounted, whatever the
 # mount point; a tmpfs over /proc holds the table. P99 is 99 characters of another
-# device's line, so what follows it is the 100th character of that line.
+# device's line, so what follows it is the 100th character of that line. The tmpfs
+# keeps the real /proc/self, where a sanitized build reads its options: without its
+# own /proc/PID the leak checker cannot work, and is turned off.
 P99=$(printf '/dev/sda1 /mnt/%084d' 0)
 P250=$(printf '/dev/sda2 /media/%0233d' 0)
 table_setup='touch /dev/mmcblk0p1
-/run/host/usr/bin/mount -t tmpfs tab /proc && printf %s "$TABLE" > /proc/mounts'
+/run/host/usr/bin/mount -t tmpfs tab /proc && printf %s "$TABLE" > /proc/mounts && ln -s /sim/proc/self /proc/self'
 while IFS='|' read -r name fmt want; do
   table=$(printf '%b' "$fmt"; echo x)
   table=${table%x}
   [ "$want" = 0 ] && want=$mounted || want=$(mounts /dev/mmcblk0p1)
-  testing "mount table: $name" 'run_sdmgr "$table_setup" mount -e "TABLE=$table"' "$want"
+  testing "mount table: $name" 'run_sdmgr "$table_setup" mount -e "TABLE=$table" --no-leak-check' "$want"
 done <<CASES
 mmcblk0p1 on the first line|/dev/mmcblk0p1 /mnt/sd vfat rw 0 0\nproc /proc proc rw 0 0\n|0
 mmcsd on the last line|proc /proc proc rw 0 0\n/dev/mmcsd/disc0/part1 /mnt/sd vfat rw 0 0\n|0
@@ -116,9 +118,14 @@ testing "no /proc, card not mounted: mount /proc, then the card" \
   'run_sdmgr "touch $p1" mount --no-proc' \
   "Mount device...\nstatus 0\n${start}run mount [/proc]\nlog mount=1\nrun mount [$opts $p1 /mnt/sd]\n"
 # No place to mount /proc on: the table stays unreadable and counts as not mounted.
-testing "no /proc and none to be had: mount /proc once, then the card" \
-  'STATE=$TESTDIR/noproc run_sdmgr "rmdir /proc; touch $p1" mount --no-proc 2>/dev/null' \
-  "Mount device...\nstatus 0\n${start}run mount [/proc]\nlog mount=1\nrun mount [$opts $p1 /mnt/sd]\n"
+# A sanitized build's runtime cannot work without /proc at all: plain builds only.
+if [ -n "${SIMDEV_SANITIZE:-}" ]; then
+  echo "SKIP: no /proc and none to be had (the sanitizer's runtime needs /proc)"
+else
+  testing "no /proc and none to be had: mount /proc once, then the card" \
+    'STATE=$TESTDIR/noproc run_sdmgr "rmdir /proc; touch $p1" mount --no-proc 2>/dev/null' \
+    "Mount device...\nstatus 0\n${start}run mount [/proc]\nlog mount=1\nrun mount [$opts $p1 /mnt/sd]\n"
+fi
 
 # The mount point: a missing one is made, 0755 whatever the umask; a file or link in its
 # place is logged and left as it is; the mount goes on in each case. Each case has a
