@@ -78,7 +78,7 @@ out=$(sim sh "ulimit -c 0; trap : QUIT; bystander 10 & b=\$!
   for i in \$(seq 200); do grep -q ' start bystander' /sim/journal && break; sleep 0.05; done
   ACTION=change $REAP dev /sbin/hotplug power_off
   for i in \$(seq 200); do grep -q ' SIGQUIT\$' /sim/journal && break; sleep 0.05; done
-  kill \$b" 2>/dev/null)
+  kill \$b" 2> "$TESTDIR/stderr")
 # The agent's first process returns 1 at once, or ends by the broadcast if its child
 # sends it first; its child, spared by the broadcast, returns 1 after the flush.
 case $out in
@@ -88,6 +88,7 @@ esac
 testing "change: one broadcast before the flush, no sync, nothing logged" seen \
   "kill -1 3\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change\nend /usr/velmo/blkdrain\n"
 check "change: the bystander got one SIGQUIT" [ "$(journal | grep -c '^bystander [0-9]* SIGQUIT$')" = 1 ]
+testing "change: nothing on standard error" 'cat "$TESTDIR/stderr"' ""
 
 # Empty ACTION selects the first row of power_off_subsystem, the broadcast.
 : > "$STATE/journal"
@@ -103,12 +104,14 @@ for action in remove rem; do
   out=$(sim -c 'end_delay 1' sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 20 & t=\$!; echo \$t
     for i in \$(seq 200); do grep -q ' start tether' /sim/journal && break; sleep 0.05; done
     ACTION=$action $REAP dev /sbin/hotplug gadget | head -1
-    wait \$t; echo \"application \$?\"" 2>/dev/null)
+    wait \$t; echo \"application \$?\"" 2> "$TESTDIR/stderr")
   app=${out%%$'\n'*} rest=${out#*$'\n'}
   testing "gadget $action: status, application killed by signal 9" 'echo "$rest"' \
     "agent exit 0\napplication 137\n"
   testing "gadget $action: log line, pipeline, then detach script" seen \
     "$CALL_REMOVE\nrun kill [...]\nend kill\nrun /etc/hotplug/linkdown.sh [] ACTION=$action\nend /etc/hotplug/linkdown.sh\n"
+  testing "gadget $action: nothing on standard error but kill's about the pipeline's grep" \
+    'grep -Ev "^/run/host/usr/bin/kill: \([0-9]+\): No such process$" "$TESTDIR/stderr"' ""
   check "gadget $action: the pipeline named the application" \
     grep -Eq "^run kill \[-9( [0-9]+)* $app( |\])" <(journal)
 done
