@@ -10,7 +10,9 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 static_assert(sizeof(void*) == 4, "libaccelhost hands addresses to the driver in 32-bit words");
@@ -106,7 +108,8 @@ EXPORT int32_t VIROZIR_GetDisplayDirection() {
   int fd = open("/dev/fb0", O_RDWR);
   if (fd < 0) return g_DisplayDirection;
   uint32_t type = 0;
-  if (ioctl(fd, DISP_GET_TYPE, &type) == 0 && (type & 0xff) == kTurnedType) {
+  // Any answer but a failure fills the word: drivers may return a positive count.
+  if (ioctl(fd, DISP_GET_TYPE, &type) != -1 && (type & 0xff) == kTurnedType) {
     command(fd, 6);
     g_DisplayDirection = 1;
   }
@@ -207,9 +210,10 @@ EXPORT void VIROZIR_GetWindowSize(int32_t* width, int32_t* height) {
   *height = 240;
 }
 
-EXPORT void VIROZIR_Sleep(uint32_t ms) {
+EXPORT void VIROZIR_Sleep(int32_t ms) {
+  // A frame delay that went below 0 sleeps as 0 does, not for 49 days as unsigned.
   // 64 bits: ms above 4294967 would wrap in 32; usleep takes 32, so sleep in parts.
-  uint64_t us = static_cast<uint64_t>(ms) * 1000;
+  uint64_t us = ms > 0 ? static_cast<uint64_t>(ms) * 1000 : 0;
   if (us == 0) us = 1;
   constexpr uint64_t kMost = UINT32_MAX;
   for (; us > kMost; us -= kMost) usleep(static_cast<useconds_t>(kMost));
@@ -244,12 +248,24 @@ EXPORT void OS_InitFakeOS() {}
 
 EXPORT void* OS_CreateWindow() { return malloc(0x4000); }
 
+// The kernel's 64-bit clock (Linux 5.1), asked directly: the C library's 32-bit time
+// fails past 2038-01-19, and its own 64-bit entries are newer than the device's.
+constexpr long kClockGettime64 = 403;
+struct KernelTimespec {
+  int64_t sec, nsec;
+};
+
 EXPORT uint32_t OS_GetTickCount() {
-  timeval tv;
-  gettimeofday(&tv, nullptr);
+  KernelTimespec ts;
+  if (syscall(kClockGettime64, CLOCK_REALTIME, &ts) == 0)
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.sec) * 1000 + ts.nsec / 1000000);
+  // An older kernel: the 32-bit clock, right until 2038; a count of 0 rather than
+  // garbage when even that fails.
+  timeval tv = {};
+  if (gettimeofday(&tv, nullptr) != 0) return 0;
   return static_cast<uint32_t>(static_cast<uint64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000);
 }
 
 EXPORT void OS_GetWindowSize(void*, int32_t* width, int32_t* height) { VIROZIR_GetWindowSize(width, height); }
 
-EXPORT void OS_Sleep(uint32_t ms) { VIROZIR_Sleep(ms); }
+EXPORT void OS_Sleep(int32_t ms) { VIROZIR_Sleep(ms); }

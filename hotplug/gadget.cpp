@@ -1,6 +1,7 @@
 // "gadget" events: the USB cable was plugged in ("add") or pulled ("remove").
 #include "gadget.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -27,9 +28,26 @@ static int gadget_add() {
   return 1;
 }
 
-// The USB-connection application must be gone before the detach script runs. The
-// pipeline may kill its own shell (its command line names the application); the
-// script is started all the same.
+// The pipeline kills its own shell (its command line names the application), so
+// system() may return while kill is still at work. Every process of the pipeline
+// inherits the writing end of a pipe; once the last of them has ended, reading it
+// gives end-of-file. Any kernel does this, which is not so of a subreaper.
+static void kill_application() {
+  int p[2];
+  bool watched = pipe(p) == 0;
+  // Its status says nothing of the application: the pipeline may kill its own shell.
+  if (system("ps -ef | grep tethermode.vxe | awk '{print $1}' | xargs kill -9")) {}
+  if (!watched) return;
+  close(p[1]);
+  char c;
+  ssize_t n;
+  do n = read(p[0], &c, 1);
+  while (n > 0 || (n < 0 && errno == EINTR));
+  close(p[0]);
+}
+
+// The USB-connection application must be gone before the detach script runs; the
+// script is started even when the pipeline failed.
 static int gadget_remove() {
   syslog(LOG_INFO, "gadget_remove++++++++++++++call\n");
   pid_t pid = fork();
@@ -38,7 +56,7 @@ static int gadget_remove() {
     return 0;
   }
   if (pid == 0) {
-    if (system("ps -ef | grep tethermode.vxe | awk '{print $1}' | xargs kill -9")) {}
+    kill_application();
     start_script("/etc/hotplug/linkdown.sh");
   }
   return 0;

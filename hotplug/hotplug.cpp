@@ -2,6 +2,7 @@
 // each hotplug event. The selected handler's result is the exit status.
 #include <syslog.h>
 
+#include "../common/stdfds.h"
 #include "gadget.h"
 #include "power_off.h"
 #include "util.h"
@@ -13,6 +14,8 @@ static constexpr subsystem_entry main_subsystem[] = {
 };
 
 int main(int argc, char** argv) {
+  // Before the log's socket is opened; the scripts inherit them too.
+  hold_standard_fds();
   if (argc != 2) {
     syslog(LOG_INFO, ".....error.........");
     return 1;

@@ -4,35 +4,47 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include "util.h"
 
-// Nobody is left to tell how the flush went.
-static void flush() {
-  if (system("/usr/velmo/blkdrain /dev/ubiblock0")) {}
+static constexpr char flush_command[] = "/usr/velmo/blkdrain /dev/ubiblock0";
+
+// Runs a command line of the flush. When no shell can be started for it (no process
+// can be made, or the shell cannot be run), the kernel's own sync does what it can:
+// the data must reach the flash before the power goes, whatever else fails.
+static void flush_step(const char* command) {
+  int status = system(command);
+  if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) sync();
+}
+
+// Without a child nothing is flushed by the device's programs; sync at least.
+static int fork_failed() {
+  syslog(LOG_INFO, "fork failed.");
+  sync();
+  return 1;
 }
 
 // Everything else is told to quit before the flush; the child itself is spared by
 // kill(-1), and the shell and flush program start after the broadcast.
 static int power_off_change() {
   pid_t pid = fork();
-  if (pid < 0) {
-    syslog(LOG_INFO, "fork failed.");
-    return 1;
-  }
+  if (pid < 0) return fork_failed();
   if (pid == 0) {
     kill(-1, SIGQUIT);
-    flush();
+    flush_step(flush_command);
   }
   return 1;  // the child, too, ends by returning through main
 }
 
 static int battry_lowlevel_remove() {
-  if (fork() == 0) {
-    if (system("sync")) {}
-    flush();
+  pid_t pid = fork();
+  if (pid < 0) return fork_failed();
+  if (pid == 0) {
+    flush_step("sync");
+    flush_step(flush_command);
   }
   return 1;
 }

@@ -1,11 +1,14 @@
 // tallyfile FILE: prints the sum of the file's bytes modulo 65536, the check value
-// scripts compare a flashed image against.
+// scripts compare a flashed image against. Status 1, and no sum, when the file cannot
+// be opened or read or the line cannot be written.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "../common/stdfds.h"
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -99,6 +102,7 @@ static uint16_t add_bytes(uint16_t sum, const unsigned char *p, size_t n)
 
 int main(int argc, char **argv)
 {
+  hold_standard_fds();
   if (argc < 2) {
     fputs("usage: tallyfile FILE\n", stderr);
     return 1;
@@ -109,16 +113,25 @@ int main(int argc, char **argv)
     perror("open");
     return 1;
   }
-  // A failed read ends the loop like the end of the file; nothing after it is read.
+  // Only the end of the file ends the sum: a failed read would make a partial sum
+  // look like the image's.
   for (;;) {
     ssize_t n = read(fd, buf, CHUNK);
     if (n < 0 && errno == EINTR)
       continue;
-    if (n <= 0)
+    if (n < 0) {
+      perror("read");
+      return 1;
+    }
+    if (n == 0)
       break;
     sum = add_bytes(sum, buf, n);
   }
   close(fd);
-  printf("%d\n", sum);
+  // A script that reads no line must not be told all went well.
+  if (printf("%d\n", sum) < 0 || fflush(stdout) == EOF) {
+    perror("write");
+    return 1;
+  }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 
+#include "../common/stdfds.h"
 #include "draw_text.h"
 
 namespace {
@@ -12,6 +13,7 @@ constexpr off_t kDisplayMemory = 0x5600000;
 }  // namespace
 
 int main(int argc, char** argv) {
+  hold_standard_fds();
   if (argc < 4) {
     fputs("usage: screentext X Y TEXT\n", stderr);
     return 2;

@@ -11,6 +11,8 @@
 
 #include <array>
 
+#include "../common/stdfds.h"
+
 enum { CMD_MOUNT = 0, CMD_UMOUNT = 1, CMD_NONE = 2 };
 
 static const char mount_point[] = "/mnt/sd";
@@ -101,6 +103,7 @@ static void Mount(int dev)
 
 int main(int argc, char** argv)
 {
+  hold_standard_fds();
   syslog(LOG_INFO, "main()");
 
   int cmd = CMD_NONE;
@@ -120,7 +123,12 @@ int main(int argc, char** argv)
     if (r || !S_ISDIR(st.st_mode)) {
       syslog(LOG_INFO, "main() Go to mkdir()!!!");
       // Only a missing one is made: a file or link there is someone else's to sort out.
-      if (missing) mkdir(mount_point, 0755);
+      // 0755 whatever umask the caller left us, or the card is unreadable to others.
+      if (missing) {
+        mode_t mask = umask(0);
+        mkdir(mount_point, 0755);
+        umask(mask);
+      }
     }
     Mount(0);
   } else if (cmd == CMD_UMOUNT) {

@@ -40,13 +40,13 @@ struct Entries {
   void (*SetDisplayAddress)(uint32_t);
   void (*SetWindow)(uint32_t);
   void (*GetWindowSize)(int32_t*, int32_t*);
-  void (*Sleep)(uint32_t);
+  void (*Sleep)(int32_t);
   void (*Finalize)();
   void (*InitFakeOS)();
   void* (*CreateWindow)();
   uint32_t (*GetTickCount)();
   void (*OsGetWindowSize)(void*, int32_t*, int32_t*);
-  void (*OsSleep)(uint32_t);
+  void (*OsSleep)(int32_t);
 } lib;
 
 constexpr uint32_t kHint1 = 0xb1000000, kHint2 = 0xb1400000;
@@ -214,8 +214,8 @@ bool step(const char* a) {
   else if (name == "size") { lib.GetWindowSize(&w, &h); print_size("size", w, h); }
   else if (name == "ossize") { lib.OsGetWindowSize(nullptr, &w, &h); print_size("os size", w, h); }
   else if (name == "window") window();
-  else if (name == "sleep") lib.Sleep(static_cast<uint32_t>(value(arg, 0)));
-  else if (name == "ossleep") lib.OsSleep(static_cast<uint32_t>(value(arg, 0)));
+  else if (name == "sleep") lib.Sleep(static_cast<int32_t>(value(arg, 0)));
+  else if (name == "ossleep") lib.OsSleep(static_cast<int32_t>(value(arg, 0)));
   else if (name == "tick") printf("tick %u\n", lib.GetTickCount());
   else if (name == "fake") lib.InitFakeOS();
   else if (name == "address") lib.SetDisplayAddress(static_cast<uint32_t>(value(arg, 0)));

@@ -10,11 +10,20 @@
 //   fb_notyet_errno E    errno of a "not yet" (default EAGAIN; 0: return 1 instead)
 //   fb_wait_error E      DISP_WAIT_PATCHED always fails with errno E
 //   fb_wait_max N        the request after N DISP_WAIT_PATCHED ends the process (125)
+//   fb_type_ret N        DISP_GET_TYPE returns N instead of 0 (a driver's positive success)
 //   mmap_refuse OFFSET   a mapping at this file offset fails with ENOMEM (repeatable)
-//   tod SEC USEC         gettimeofday answers this time
+//   tod SEC USEC         the clock reads this time; SEC is 64-bit. gettimeofday fails with
+//                        EOVERFLOW where it does not fit time_t, as the C library's does
+//   clock64_error E      the kernel's 64-bit clock call fails with errno E (an old kernel)
+//   read_fail PATH E OFF reads of the file PATH fail with errno E from byte OFF on
 //   usleep record|skip   journal usleep calls; "skip" also returns at once
 //   fork fail            fork fails with EAGAIN
+//   system fail          system fails with EAGAIN, as when no process can be made
+// Opens of the device nodes are journaled with their flags, whatever their outcome.
 // Everything else passes through to the C library.
+
+// The fortified inline forms of read and open would clash with the definitions here.
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -25,6 +34,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -51,9 +61,16 @@ constexpr std::array<Request, 5> kRequests{{
 constexpr unsigned long kWaitPatched = 0x40104450;
 constexpr unsigned long kGetType = 0x80044460;
 
+struct ReadFault {
+  char path[128];
+  int err;
+  uint64_t from;
+};
+
 struct Scenario {
   uint32_t fb_type = 0;
   int fb_type_error = 0;
+  int fb_type_ret = 0;
   long fb_notyet = 0;
   int fb_notyet_errno = EAGAIN;
   int fb_wait_error = 0;
@@ -61,9 +78,13 @@ struct Scenario {
   std::array<uint64_t, 8> refused{};
   int nrefused = 0;
   bool tod = false;
-  long tod_sec = 0, tod_usec = 0;
+  int64_t tod_sec = 0;
+  long tod_usec = 0;
+  int clock64_error = 0;
+  std::array<ReadFault, 4> read_faults{};
+  int nread_faults = 0;
   bool usleep_record = false, usleep_skip = false;
-  bool fork_fail = false;
+  bool fork_fail = false, system_fail = false;
 } sc;
 
 struct Region {
@@ -112,7 +133,7 @@ void note(const char* fmt, ...) {
 }
 
 // The path a descriptor was opened with, as the sandbox sees it ("" if none).
-const char* fd_path(int fd, char (&buf)[64]) {
+const char* fd_path(int fd, char (&buf)[256]) {
   char link[32];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = readlink(link, buf, sizeof buf - 1);
@@ -128,10 +149,11 @@ struct ErrnoName {
   int value;
   const char* name;
 };
-constexpr std::array<ErrnoName, 18> kErrnos{{
-    {EPERM, "EPERM"}, {ENOENT, "ENOENT"}, {EINTR, "EINTR"}, {EIO, "EIO"}, {EBADF, "EBADF"},
-    {EAGAIN, "EAGAIN"}, {ENOMEM, "ENOMEM"}, {EFAULT, "EFAULT"}, {EBUSY, "EBUSY"}, {ENODEV, "ENODEV"},
-    {EINVAL, "EINVAL"}, {ENOSPC, "ENOSPC"}, {ENOTTY, "ENOTTY"}, {EPIPE, "EPIPE"}, {ENOSYS, "ENOSYS"},
+constexpr std::array<ErrnoName, 23> kErrnos{{
+    {EPERM, "EPERM"}, {ENOENT, "ENOENT"}, {EINTR, "EINTR"}, {EIO, "EIO"}, {ENXIO, "ENXIO"},
+    {EBADF, "EBADF"}, {EAGAIN, "EAGAIN"}, {ENOMEM, "ENOMEM"}, {EACCES, "EACCES"}, {EFAULT, "EFAULT"},
+    {EBUSY, "EBUSY"}, {ENODEV, "ENODEV"}, {ENOTDIR, "ENOTDIR"}, {EISDIR, "EISDIR"}, {EINVAL, "EINVAL"},
+    {ENOSPC, "ENOSPC"}, {ENOTTY, "ENOTTY"}, {ESPIPE, "ESPIPE"}, {EPIPE, "EPIPE"}, {ENOSYS, "ENOSYS"},
     {EOVERFLOW, "EOVERFLOW"}, {ETIMEDOUT, "ETIMEDOUT"}, {EROFS, "EROFS"},
 }};
 
@@ -158,28 +180,49 @@ void load_scenario() {
   next<close_fn>("close")(fd);
   text[n > 0 ? n : 0] = '\0';
   for (char* line = strtok(text, "\n"); line; line = strtok(nullptr, "\n")) {
-    char key[32], a[32] = "", b[32] = "";
-    if (sscanf(line, "%31s %31s %31s", key, a, b) < 2) continue;
+    char key[32], a[128] = "", b[32] = "", c[32] = "";
+    if (sscanf(line, "%31s %127s %31s %31s", key, a, b, c) < 2) continue;
     std::string_view k = key;
     long v = strtol(a, nullptr, 0);
     if (k == "fb_type") sc.fb_type = static_cast<uint32_t>(strtoul(a, nullptr, 0));
     else if (k == "fb_type_error") sc.fb_type_error = errno_value(a);
+    else if (k == "fb_type_ret") sc.fb_type_ret = static_cast<int>(v);
     else if (k == "fb_notyet") sc.fb_notyet = v;
     else if (k == "fb_notyet_errno") sc.fb_notyet_errno = errno_value(a);
     else if (k == "fb_wait_error") sc.fb_wait_error = errno_value(a);
     else if (k == "fb_wait_max") sc.fb_wait_max = v;
     else if (k == "mmap_refuse" && sc.nrefused < static_cast<int>(sc.refused.size()))
       sc.refused[sc.nrefused++] = strtoull(a, nullptr, 0);
-    else if (k == "tod") { sc.tod = true; sc.tod_sec = v; sc.tod_usec = strtol(b, nullptr, 0); }
+    else if (k == "tod") { sc.tod = true; sc.tod_sec = strtoll(a, nullptr, 0); sc.tod_usec = strtol(b, nullptr, 0); }
+    else if (k == "clock64_error") sc.clock64_error = errno_value(a);
+    else if (k == "read_fail" && sc.nread_faults < static_cast<int>(sc.read_faults.size())) {
+      ReadFault& f = sc.read_faults[sc.nread_faults++];
+      snprintf(f.path, sizeof f.path, "%s", a);
+      f.err = errno_value(b);
+      f.from = strtoull(c, nullptr, 0);
+    }
     else if (k == "usleep") { sc.usleep_record = true; sc.usleep_skip = std::string_view(a) == "skip"; }
     else if (k == "fork") sc.fork_fail = std::string_view(a) == "fail";
+    else if (k == "system") sc.system_fail = std::string_view(a) == "fail";
   }
+}
+
+// In a sanitized build (simdev binds /sim/sanitizer) UBSan's runtime, a library of its
+// own beside ASan's, keeps its own report path, which no option sets: its reports are
+// sent where simdev collects ASan's, whatever the program's standard error leads to.
+void sanitizer_reports() {
+  if (access("/sim/sanitizer", W_OK) != 0) return;
+  void* ubsan = dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD);
+  if (!ubsan) return;
+  if (auto set = reinterpret_cast<void (*)(const char*)>(dlsym(ubsan, "__sanitizer_set_report_path")))
+    set("/sim/sanitizer/ubsan");
 }
 
 __attribute__((constructor)) void start() {
   // Programs this one starts are the platform's own (shells, scripts): keep them clean.
   unsetenv("LD_PRELOAD");
   load_scenario();
+  sanitizer_reports();
 }
 
 // A wait that should have stopped ends here, not in the test's time limit.
@@ -210,7 +253,10 @@ int fb_ioctl(int fd, unsigned long req, void* arg) {
   if (req == kGetType) {
     if (sc.fb_type_error) { ret = -1; err = sc.fb_type_error; }
     else if (w) *w = sc.fb_type;
-    if (ret == 0) snprintf(words, sizeof words, " %lu", static_cast<unsigned long>(sc.fb_type));
+    if (ret == 0) {
+      snprintf(words, sizeof words, " %lu", static_cast<unsigned long>(sc.fb_type));
+      ret = sc.fb_type_ret;
+    }
   } else if (req == kWaitPatched) {
     if (sc.fb_wait_error) { ret = -1; err = sc.fb_wait_error; }
     else if (sc.fb_notyet > 0) {
@@ -232,7 +278,7 @@ bool refused(uint64_t offset) {
 }
 
 void* map(void* hint, size_t len, int prot, int flags, int fd, uint64_t off, void* (*real)(void*, size_t, int, int, int, uint64_t)) {
-  char buf[64];
+  char buf[256];
   const char* path = fd >= 0 ? fd_path(fd, buf) : "";
   if (!is_device(path)) return real(hint, len, prot, flags, fd, off);
   if (refused(off)) {
@@ -249,6 +295,67 @@ void* map(void* hint, size_t len, int prot, int flags, int fd, uint64_t off, voi
   return p;
 }
 
+// Open flags by name, the access mode first; bits without a name follow in hex.
+// O_SYNC before O_DSYNC, which it contains; O_LARGEFILE says nothing about the node.
+struct FlagName {
+  int bits;
+  const char* name;
+};
+constexpr std::array<FlagName, 12> kOpenFlags{{
+    {O_CREAT, "O_CREAT"}, {O_EXCL, "O_EXCL"}, {O_NOCTTY, "O_NOCTTY"}, {O_TRUNC, "O_TRUNC"},
+    {O_APPEND, "O_APPEND"}, {O_NONBLOCK, "O_NONBLOCK"}, {O_SYNC, "O_SYNC"}, {O_DSYNC, "O_DSYNC"},
+    {O_DIRECT, "O_DIRECT"}, {O_DIRECTORY, "O_DIRECTORY"}, {O_NOFOLLOW, "O_NOFOLLOW"}, {O_CLOEXEC, "O_CLOEXEC"},
+}};
+
+const char* flag_names(int flags, char (&out)[160]) {
+  static const char* const modes[] = {"O_RDONLY", "O_WRONLY", "O_RDWR", "O_ACCMODE"};
+  size_t n = snprintf(out, sizeof out, "%s", modes[flags & O_ACCMODE]);
+  int rest = flags & ~O_ACCMODE & ~O_LARGEFILE;
+  for (const FlagName& f : kOpenFlags)
+    if ((rest & f.bits) == f.bits) {
+      n += snprintf(out + n, sizeof out - n, "|%s", f.name);
+      rest &= ~f.bits;
+    }
+  if (rest) snprintf(out + n, sizeof out - n, "|0x%x", static_cast<unsigned>(rest));
+  return out;
+}
+
+// Journals an open of a device node; any other path is none of ours.
+int opened(const char* path, int flags, int fd) {
+  if (!path || !is_device(path)) return fd;
+  int saved = errno;
+  char names[160];
+  if (fd < 0) note("open %s %s -> -1 %s", path, flag_names(flags, names), errno_name(saved));
+  else note("open %s %s -> fd=%d", path, flag_names(flags, names), fd);
+  errno = saved;
+  return fd;
+}
+
+bool takes_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
+
+// The errno of an injected read fault for a read of *n bytes at fd's position, or 0.
+// A read that would cross the fault's offset is cut short there, so that the next one
+// meets it. A pipe has no position: its fault can only start at offset 0.
+int read_fault(int fd, size_t* n) {
+  if (!sc.nread_faults) return 0;
+  char buf[256];
+  const char* path = fd_path(fd, buf);
+  for (int i = 0; i < sc.nread_faults; i++) {
+    const ReadFault& f = sc.read_faults[i];
+    if (strcmp(path, f.path)) continue;
+    int saved = errno;
+    off64_t at = lseek64(fd, 0, SEEK_CUR);
+    errno = saved;
+    uint64_t pos = at < 0 ? 0 : static_cast<uint64_t>(at);
+    if (pos >= f.from) {
+      note("read %s off=%llu -> -1 %s", path, static_cast<unsigned long long>(pos), errno_name(f.err));
+      return f.err;
+    }
+    if (*n > f.from - pos) *n = static_cast<size_t>(f.from - pos);
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -258,7 +365,7 @@ int ioctl(int fd, unsigned long req, ...) noexcept {
   va_start(ap, req);
   void* arg = va_arg(ap, void*);
   va_end(ap);
-  char buf[64];
+  char buf[256];
   if (std::string_view(fd_path(fd, buf)) == "/dev/fb0") return fb_ioctl(fd, req, arg);
   // A display request that missed the display (a closed descriptor, say) is journaled
   // and answered as the kernel would: qemu-user says ENOSYS to requests it does not know.
@@ -285,7 +392,7 @@ int __ioctl_time64(int fd, unsigned long req, ...) {
 
 int close(int fd) {
   static close_fn real = next<close_fn>("close");
-  char buf[64];
+  char buf[256];
   const char* path = fd_path(fd, buf);
   if (is_device(path)) note("close fd=%d %s", fd, path);
   return real(fd);
@@ -342,10 +449,16 @@ int usleep(useconds_t us) {
   return real(us);
 }
 
+// Past 2038 a 32-bit time_t cannot hold the time: the C library fails with EOVERFLOW
+// and leaves the caller's timeval as it was.
 int gettimeofday(struct timeval* tv, void* tz) noexcept {
   if (!sc.tod) {
     static gtod_fn real = next<gtod_fn>("gettimeofday");
     return real(tv, tz);
+  }
+  if (static_cast<int64_t>(static_cast<time_t>(sc.tod_sec)) != sc.tod_sec) {
+    errno = EOVERFLOW;
+    return -1;
   }
   tv->tv_sec = static_cast<time_t>(sc.tod_sec);
   tv->tv_usec = sc.tod_usec;
@@ -367,6 +480,109 @@ int __gettimeofday64(timeval64* tv, void* tz) {
   }
   *tv = {sc.tod_sec, sc.tod_usec};
   return 0;
+}
+
+#if __SIZEOF_LONG__ == 4
+// The kernel's 64-bit clock on 32-bit systems (Linux 5.1), called through syscall()
+// by programs whose C library predates it: the same time as gettimeofday above.
+constexpr long kClockGettime64 = 403;
+long syscall(long number, ...) noexcept {
+  va_list ap;
+  va_start(ap, number);
+  long a[6];
+  for (long& x : a) x = va_arg(ap, long);
+  va_end(ap);
+  if (number == kClockGettime64 && a[0] == CLOCK_REALTIME) {
+    if (sc.clock64_error) {
+      errno = sc.clock64_error;
+      return -1;
+    }
+    if (sc.tod) {
+      auto* ts = reinterpret_cast<int64_t*>(a[1]);  // struct __kernel_timespec
+      ts[0] = sc.tod_sec;
+      ts[1] = static_cast<int64_t>(sc.tod_usec) * 1000;
+      return 0;
+    }
+  }
+  static auto real = next<long (*)(long, ...)>("syscall");
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+#endif
+
+int system(const char* command) {
+  if (sc.system_fail && command) {
+    note("system refused");
+    errno = EAGAIN;
+    return -1;
+  }
+  static auto real = next<int (*)(const char*)>("system");
+  return real(command);
+}
+
+// Opens: every name a program may reach them by, fortified ones included.
+int open(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = takes_mode(flags) ? va_arg(ap, mode_t) : 0;
+  va_end(ap);
+  static auto real = next<int (*)(const char*, int, ...)>("open");
+  return opened(path, flags, real(path, flags, mode));
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = takes_mode(flags) ? va_arg(ap, mode_t) : 0;
+  va_end(ap);
+  static auto real = next<int (*)(const char*, int, ...)>("open64");
+  return opened(path, flags, real(path, flags, mode));
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = takes_mode(flags) ? va_arg(ap, mode_t) : 0;
+  va_end(ap);
+  static auto real = next<int (*)(int, const char*, int, ...)>("openat");
+  return opened(path, flags, real(dir, path, flags, mode));
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  mode_t mode = takes_mode(flags) ? va_arg(ap, mode_t) : 0;
+  va_end(ap);
+  static auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+  return opened(path, flags, real(dir, path, flags, mode));
+}
+
+int __open_2(const char* path, int flags) {
+  static auto real = next<int (*)(const char*, int)>("__open_2");
+  return opened(path, flags, real(path, flags));
+}
+
+int __open64_2(const char* path, int flags) {
+  static auto real = next<int (*)(const char*, int)>("__open64_2");
+  return opened(path, flags, real(path, flags));
+}
+
+ssize_t read(int fd, void* buf, size_t n) {
+  if (int err = read_fault(fd, &n)) {
+    errno = err;
+    return -1;
+  }
+  static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  return real(fd, buf, n);
+}
+
+// What a fortified read calls when the buffer's size is known.
+ssize_t __read_chk(int fd, void* buf, size_t n, size_t size) {
+  if (int err = read_fault(fd, &n)) {
+    errno = err;
+    return -1;
+  }
+  static auto real = next<ssize_t (*)(int, void*, size_t, size_t)>("__read_chk");
+  return real(fd, buf, n, size);
 }
 
 }  // extern "C"

@@ -43,7 +43,8 @@ testing "three frames" "journal | sed -n '/RGB_SET/,\$p' | tail -n +2 | cut -d' 
 DISP_LAYER_ENABLE 1 1 1 -> 0\nDISP_WAIT_PATCHED 1 1 1 0 -> 0\nDISP_LAYER_ENABLE 1 1 1 -> 0\nDISP_WAIT_PATCHED 1 1 1 0 -> 0\n"
 
 # Sleep: ms x 1000 microseconds, at least 1; beyond 4294967 ms the product no longer
-# fits usleep's 32 bits, and the time asked for is slept in parts.
+# fits usleep's 32 bits, and the time asked for is slept in parts. The count is signed:
+# one below 0 (a frame delay that went negative) sleeps as 0 does.
 sleeps() { journal | sed -n 's/^usleep //p' | awk '{ n++; s += $1; if ($1 > m) m = $1 } END { printf "%d call(s), %.0f us in all, longest %.0f\n", n, s, m }'; }
 while read -r ms want; do
   for entry in sleep ossleep; do
@@ -56,10 +57,14 @@ done <<'EOF'
 2500 1 call(s), 2500000 us in all, longest 2500000
 4294967 1 call(s), 4294967000 us in all, longest 4294967000
 4294968 2 call(s), 4294968000 us in all, longest 4294967295
-4294967295 1000 call(s), 4294967295000 us in all, longest 4294967295
+2147483647 500 call(s), 2147483647000 us in all, longest 4294967295
+-1 1 call(s), 1 us in all, longest 1
+-1000 1 call(s), 1 us in all, longest 1
+-2147483648 1 call(s), 1 us in all, longest 1
 EOF
 
-# Tick: the low 32 bits of seconds x 1000 + microseconds / 1000.
+# Tick: the low 32 bits of seconds x 1000 + microseconds / 1000, right past 2038
+# (2^31 s) through the kernel's 64-bit clock. The C library's gettimeofday fails there.
 while read -r sec usec want; do
   testing "tick at $sec s $usec us" "gl -c 'tod $sec $usec' -- tick" "tick $want\n"
 done <<'EOF'
@@ -68,6 +73,23 @@ done <<'EOF'
 1 999999 1999
 4294968 0 704
 1767225600 500000 1994041844
+2147483647 999999 4294967295
+2147483648 0 0
+2147483648 1000 1
+3000000000 123456 2112827515
+4294967296 5000 5
+EOF
+# A kernel without the 64-bit clock: gettimeofday, right until 2038; past it, 0
+# rather than whatever the stack held.
+while read -r sec usec want; do
+  testing "tick without the 64-bit clock at $sec s $usec us" \
+    "gl -c 'tod $sec $usec' -c 'clock64_error ENOSYS' -- tick" "tick $want\n"
+done <<'EOF'
+1 999999 1999
+1767225600 500000 1994041844
+2147483647 999999 4294967295
+2147483648 1000 0
+3000000000 123456 0
 EOF
 
 # Window size: 320 x 240 whatever the direction and whatever the handle.
@@ -99,13 +121,28 @@ ioctl fd=a DISP_WAIT_PATCHED 1 1 1 0 -> 0\nioctl fd=a DISP_LAYER_ENABLE 1 1 1 ->
 # The direction probe: asked once per process, on its own descriptor.
 testing "probe before bring-up, then cached" \
   "gl -c 'fb_type 17' -- direction direction > /dev/null; named" \
-  "ioctl fd=a DISP_GET_TYPE 17 -> 0\nioctl fd=a DISP_COMMAND 6 0 -> 0\nclose fd=a /dev/fb0\n"
+  "open /dev/fb0 O_RDWR -> fd=a\nioctl fd=a DISP_GET_TYPE 17 -> 0\nioctl fd=a DISP_COMMAND 6 0 -> 0\nclose fd=a /dev/fb0\n"
 testing "probe before bring-up answers" "gl -c 'fb_type 17' -- direction direction" "direction 1\ndirection 1\n"
 # A probe without an answer says upright, once.
-testing "probe without /dev/fb0: upright" "gl --no fb0 -- direction direction; named" "direction 0\ndirection 0\n"
+testing "probe without /dev/fb0: upright" "gl --no fb0 -- direction direction; named" \
+  "direction 0\ndirection 0\nopen /dev/fb0 O_RDWR -> -1 ENOENT\n"
 testing "probe whose request fails: upright, asked once" \
   "gl -c 'fb_type 17' -c 'fb_type_error EIO' -- direction direction; named" \
-  "direction 0\ndirection 0\nioctl fd=a DISP_GET_TYPE -> -1 EIO\nclose fd=a /dev/fb0\n"
+  "direction 0\ndirection 0\nopen /dev/fb0 O_RDWR -> fd=a\nioctl fd=a DISP_GET_TYPE -> -1 EIO\nclose fd=a /dev/fb0\n"
+# Any answer but a failure is a success: a driver may return a positive value. Only the
+# low byte of the word it filled counts then too.
+while read -r ret type want; do
+  testing "probe answered $ret with type $type: direction $want" \
+    "gl -c 'fb_type $type' -c 'fb_type_ret $ret' -- direction direction" "direction $want\ndirection $want\n"
+  testing "probe answered $ret with type $type: code 6 only when turned" \
+    "journal | grep -c 'DISP_COMMAND 6 0'" "$want\n"
+done <<'EOF'
+1 17 1
+4 4369 1
+2147483647 17 1
+1 16 0
+1 0 0
+EOF
 # hold=PATH keeps the display up until PATH appears: nothing is shut down before it.
 mkdir -p "$STATE" && : > "$STATE/journal"
 sim sh "dev $glstub init hold=/tmp/down fini > /tmp/out &

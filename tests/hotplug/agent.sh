@@ -4,26 +4,35 @@
 . "$HH_SOURCE/tests/lib/testlib.sh"
 REAP="python3 $HH_SOURCE/tests/hotplug/reap.py"
 LAUNCH=$1
+# A sanitized build checks for leaks without it: the checker's helper, started as a
+# process of its own, would be reaped as one more child left behind.
+sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --no-leak-check "$@"; }
 
 # event SETUP ACTION ARGS [SIM OPTIONS...]: runs "hotplug ARGS" after the shell text
 # SETUP, with ACTION set to the given value ("unset" leaves it out), on a fresh journal.
 # A broadcast SIGQUIT must not end the script; no core files from those it does end.
+# The agent writes nothing on standard error: whatever arrives there is printed after
+# the statuses as "stderr: LINE", apart from the kill program's complaint about the
+# pipeline's own grep, which has ended by then.
 event() {
   local setup=$1 action=$2 args=$3
   shift 3
   local env=""
   [ "$action" = unset ] || env="ACTION='$action' "
   mkdir -p "$STATE" && : > "$STATE/journal"
-  sim "$@" sh "ulimit -c 0; trap : QUIT; $setup ${env}$REAP dev /sbin/hotplug $args" 2>/dev/null
+  sim "$@" sh "ulimit -c 0; trap : QUIT; $setup ${env}$REAP dev /sbin/hotplug $args" 2> "$TESTDIR/stderr"
+  grep -Ev '^/run/host/usr/bin/kill: \([0-9]+\): No such process$' "$TESTDIR/stderr" | sed 's/^/stderr: /'
 }
 
 # What the journal shows: the log lines in the order they were sent (without their
-# time), then in their own order the stand-ins started, kill(2) calls and refused forks.
-# The two streams are timed by different processes, so only the order within each counts.
-# The kill program's list of process ids varies with the pipeline's own processes.
+# time), then in their own order the stand-ins started and ended, kill(2) and sync(2)
+# calls, refused forks and shells. The two streams are timed by different processes,
+# so only the order within each counts. The kill program's list of process ids varies
+# with the pipeline's own processes.
 seen() {
   journal | sed -n 's/^log <\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} /log <\1> /p'
-  journal | sed -n -e 's/^run kill .*/run kill [...]/' -e '/^run /p' -e '/^kill /p' -e '/^fork /p'
+  journal | sed -n -e 's/^run kill .*/run kill [...]/' -e '/^run /p' -e '/^end /p' -e '/^kill /p' \
+    -e '/^sync$/p' -e '/^fork /p' -e '/^system /p'
 }
 
 # The status table and the prefix rule. Columns: name | ACTION | arguments | the agent's
@@ -31,6 +40,7 @@ seen() {
 # or kill are tested further down.
 CALL_ADD='log <14> hotplug: gadget_add++++++++++++++call\\n'
 CALL_REMOVE='log <14> hotplug: gadget_remove++++++++++++++call\\n'
+FLUSH='run /usr/bin/sync [] ACTION=remove\nend /usr/bin/sync\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\nend /usr/velmo/blkdrain\n'
 while IFS='|' read -r name action args want; do
   testing "$name" 'event "" "$action" "$args" && seen' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
@@ -40,9 +50,9 @@ unknown subsystem                   |add      |usb              |agent exit 1\n
 subsystem longer than its label     |add      |gadgets          |agent exit 1\n
 power_off and one more character    |remove   |power_off_       |agent exit 1\n
 subsystem compared case-sensitively |add      |Gadget           |agent exit 1\n
-empty argument selects gadget       |add      |''               |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=add\n
-pow selects power_off               |remove   |pow              |agent exit 1\norphan exit 1\nrun /usr/bin/sync [] ACTION=remove\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\n
-first five letters select power_off |remove   |power            |agent exit 1\norphan exit 1\nrun /usr/bin/sync [] ACTION=remove\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\n
+empty argument selects gadget       |add      |''               |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=add\nend /etc/hotplug/linkup.sh\n
+pow selects power_off               |remove   |pow              |agent exit 1\norphan exit 1\n$FLUSH
+first five letters select power_off |remove   |power            |agent exit 1\norphan exit 1\n$FLUSH
 gadget without ACTION               |unset    |gadget           |agent exit 1\n
 power_off without ACTION            |unset    |power_off        |agent exit 1\n
 gadget, ACTION of another table     |change   |gadget           |agent exit 1\n
@@ -50,10 +60,10 @@ power_off, ACTION of another table  |add      |power_off        |agent exit 1\n
 gadget, remove and one more         |removed  |gadget           |agent exit 1\n
 power_off, remove and one more      |removex  |power_off        |agent exit 1\n
 power_off, ACTION in capitals       |CHANGE   |power_off        |agent exit 1\n
-gadget, empty ACTION selects add    |         |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=\n
-gadget add                          |add      |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=add\n
-gadget, a leading part of add       |a        |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=a\n
-power_off remove                    |remove   |power_off        |agent exit 1\norphan exit 1\nrun /usr/bin/sync [] ACTION=remove\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\n
+gadget, empty ACTION selects add    |         |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=\nend /etc/hotplug/linkup.sh\n
+gadget add                          |add      |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=add\nend /etc/hotplug/linkup.sh\n
+gadget, a leading part of add       |a        |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=a\nend /etc/hotplug/linkup.sh\n
+power_off remove                    |remove   |power_off        |agent exit 1\norphan exit 1\n$FLUSH
 TABLE
 )
 
@@ -68,7 +78,7 @@ out=$(sim sh "ulimit -c 0; trap : QUIT; bystander 10 & b=\$!
   for i in \$(seq 200); do grep -q ' start bystander' /sim/journal && break; sleep 0.05; done
   ACTION=change $REAP dev /sbin/hotplug power_off
   for i in \$(seq 200); do grep -q ' SIGQUIT\$' /sim/journal && break; sleep 0.05; done
-  kill \$b" 2>/dev/null)
+  kill \$b" 2> "$TESTDIR/stderr")
 # The agent's first process returns 1 at once, or ends by the broadcast if its child
 # sends it first; its child, spared by the broadcast, returns 1 after the flush.
 case $out in
@@ -76,30 +86,53 @@ case $out in
   *) fail "change: statuses ($out)" ;;
 esac
 testing "change: one broadcast before the flush, no sync, nothing logged" seen \
-  "kill -1 3\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change\n"
+  "kill -1 3\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change\nend /usr/velmo/blkdrain\n"
 check "change: the bystander got one SIGQUIT" [ "$(journal | grep -c '^bystander [0-9]* SIGQUIT$')" = 1 ]
+testing "change: nothing on standard error" 'cat "$TESTDIR/stderr"' ""
 
 # Empty ACTION selects the first row of power_off_subsystem, the broadcast.
 : > "$STATE/journal"
 sim -e ACTION= sh "ulimit -c 0; trap : QUIT; dev /sbin/hotplug power_off" >/dev/null 2>&1
 check "power_off, empty ACTION selects change" [ "$(journal | grep -c '^kill -1 3$')" = 1 ]
 
-# "remove": the running application is killed before the detach script starts. Neither
-# the test's command lines nor the sandbox's may name it, or the pipeline kills them too.
+# "remove": the running application is killed, and the whole kill pipeline has ended,
+# before the detach script starts; the kill program takes a second to end, and the
+# pipeline kills its own shell. Neither the test's command lines nor the sandbox's may
+# name the application, or the pipeline kills them too.
 for action in remove rem; do
   : > "$STATE/journal"
-  out=$(sim sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 20 & t=\$!; echo \$t
+  out=$(sim -c 'end_delay 1' sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 20 & t=\$!; echo \$t
     for i in \$(seq 200); do grep -q ' start tether' /sim/journal && break; sleep 0.05; done
     ACTION=$action $REAP dev /sbin/hotplug gadget | head -1
-    wait \$t; echo \"application \$?\"" 2>/dev/null)
+    wait \$t; echo \"application \$?\"" 2> "$TESTDIR/stderr")
   app=${out%%$'\n'*} rest=${out#*$'\n'}
   testing "gadget $action: status, application killed by signal 9" 'echo "$rest"' \
     "agent exit 0\napplication 137\n"
   testing "gadget $action: log line, pipeline, then detach script" seen \
-    "$CALL_REMOVE\nrun kill [...]\nrun /etc/hotplug/linkdown.sh [] ACTION=$action\n"
+    "$CALL_REMOVE\nrun kill [...]\nend kill\nrun /etc/hotplug/linkdown.sh [] ACTION=$action\nend /etc/hotplug/linkdown.sh\n"
+  testing "gadget $action: nothing on standard error but kill's about the pipeline's grep" \
+    'grep -Ev "^/run/host/usr/bin/kill: \([0-9]+\): No such process$" "$TESTDIR/stderr"' ""
   check "gadget $action: the pipeline named the application" \
     grep -Eq "^run kill \[-9( [0-9]+)* $app( |\])" <(journal)
 done
+
+# sync has ended before the flush starts, though it takes a second.
+testing "power_off remove: sync ends before the flush starts" \
+  'event "" remove power_off -c "end_delay 1" && seen' "agent exit 1\norphan exit 1\n$FLUSH"
+
+# No shell for the flush (no process can be made): sync(2) in its place, statuses as
+# they were. The broadcast's case runs as above, under a shell that outlives it.
+testing "power_off remove, no shell: sync(2) for each step" 'event "" remove power_off -c "system fail" && seen' \
+  "agent exit 1\norphan exit 1\nsystem refused\nsync\nsystem refused\nsync\n"
+: > "$STATE/journal"
+sim -c 'system fail' sh "ulimit -c 0; trap : QUIT; ACTION=change dev /sbin/hotplug power_off" >/dev/null 2>&1
+testing "power_off change, no shell: the broadcast, then sync(2)" "seen" "kill -1 3\nsystem refused\nsync\n"
+# A flush program that is missing (the shell's 127): sync(2) after the shell's attempt.
+STATE=$TESTDIR/noflush
+sim sh 'rm /usr/velmo/blkdrain'
+testing "power_off remove, flush program missing: sync(2)" 'event "" remove power_off | grep -v "^stderr: .*blkdrain" && seen' \
+  "agent exit 1\norphan exit 1\nrun /usr/bin/sync [] ACTION=remove\nend /usr/bin/sync\nsync\n"
+STATE=$TESTDIR/state
 
 # A script that cannot be started: the child logs and ends with 0, the agent's status
 # stands. A state directory of its own, since the root tree outlives a run.
@@ -108,17 +141,18 @@ sim sh 'rm /etc/hotplug/linkup.sh; chmod a-x /etc/hotplug/linkdown.sh'
 testing "missing attach script" 'event "" add gadget && seen' \
   "agent exit 1\norphan exit 0\n$CALL_ADD\nlog <14> hotplug: .....error debug..........\n"
 testing "detach script not executable" 'event "" remove gadget | head -1 && seen' \
-  "agent exit 0\n$CALL_REMOVE\nlog <14> hotplug: .....error debug..........\nrun kill [...]\n"
+  "agent exit 0\n$CALL_REMOVE\nlog <14> hotplug: .....error debug..........\nrun kill [...]\nend kill\n"
 STATE=$TESTDIR/state
 
-# A refused fork: the handlers' results stand; no child, nothing started.
+# A refused fork: the handlers' results stand; no child, nothing started. The power
+# events then flush with sync(2) themselves.
 while IFS='|' read -r name action args want; do
   testing "fork refused: $name" 'event "" "$action" "$args" -c "fork fail" && seen' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
 gadget add        |add     |gadget     |agent exit 1\n$CALL_ADD\nlog <14> hotplug: fork failed.\nfork refused\n
 gadget remove     |remove  |gadget     |agent exit 0\n$CALL_REMOVE\nlog <14> hotplug: fork failed.\nfork refused\n
-power_off change  |change  |power_off  |agent exit 1\nlog <14> hotplug: fork failed.\nfork refused\n
-power_off remove  |remove  |power_off  |agent exit 1\nfork refused\n
+power_off change  |change  |power_off  |agent exit 1\nlog <14> hotplug: fork failed.\nfork refused\nsync\n
+power_off remove  |remove  |power_off  |agent exit 1\nlog <14> hotplug: fork failed.\nfork refused\nsync\n
 TABLE
 )
 
@@ -131,7 +165,7 @@ while IFS='|' read -r name setup scenario args want; do
   testing "launcher: $name" \
     'mkdir -p "$STATE" && : > "$STATE/journal" && sim -c "$scenario" sh "$setup $REAP dev $LAUNCH $args" 2>/dev/null && seen' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
-load_module            |                      |            |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> hotplug_launch: .....load module..........\nrun /sbin/modprobe [g_ether]\n
+load_module            |                      |            |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> hotplug_launch: .....load module..........\nrun /sbin/modprobe [g_ether]\nend /sbin/modprobe\n
 load_module, no fork   |                      |fork fail   |modprobe g_ether   |0\nagent exit 0\nlog <14> hotplug_launch: .....load module..........\nfork refused\n
 mount_run              |                      |            |mount /dev/mmcblk0p1 /mnt/sd|0\nagent exit 0\norphan exit 0\nrun mount [-t vfat -o codepage=949,iocharset=cp949 /dev/mmcblk0p1 /mnt/sd]\n
 mount_run, no fork     |                      |fork fail   |mount /dev/mmcblk0p1 /mnt/sd|0\nagent exit 0\nfork refused\n

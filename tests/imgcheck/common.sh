@@ -18,22 +18,25 @@ flip() {
   printf "\\$(printf %03o $((old ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
 }
 
-# run_table PROGRAM ROWS: runs every row (see run_cases.sh) in one sandbox, then checks
-# each row's status, standard output and standard error.
-# With HH_TABLES set, the table and its fixtures are only left there, for a device
-# that runs them elsewhere (the booted device's test).
+# run_table PROGRAM ROWS [SIMDEV OPTION...]: runs every row (see run_cases.sh) in one
+# sandbox, then checks each row's status, standard output and standard error.
+# With HH_TABLES set, the script's first table and its fixtures are only left there,
+# for a device that runs them elsewhere (the booted device's test); the later tables
+# need the sandbox's fault injection or images past 4 GiB, and are left out.
 run_table() {
-  local table=$FIX/table.$RANDOM rows gots i want
+  local prog=$1 table=$FIX/table.$RANDOM rows gots i want
   printf '%s\n' "$2" | grep -v -e '^[[:space:]]*$' -e '^#' > "$table"
   if [ -n "${HH_TABLES:-}" ]; then
+    [ -e "$HH_TABLES/table" ] && return
     mkdir -p "$HH_TABLES"
     cp -r "$FIX" "$HH_TABLES/fix"
     mv "$HH_TABLES/fix/${table##*/}" "$HH_TABLES/table"
-    echo "$1" > "$HH_TABLES/program"
+    echo "$prog" > "$HH_TABLES/program"
     return
   fi
+  shift 2
   mapfile -t rows < "$table"
-  mapfile -t gots < <(sim sh "sh $HERE/run_cases.sh $1 $table $FIX")
+  mapfile -t gots < <(sim "$@" sh "sh $HERE/run_cases.sh $prog $table $FIX")
   for i in "${!rows[@]}"; do
     want=$(awk -F'|' '{ print $1 "|" $2 "|" $3 "|" $4 }' <<< "${rows[$i]}")
     if [ "${gots[$i]-}" = "$want" ]; then pass "${rows[$i]%%|*}"; else

@@ -25,9 +25,31 @@ a single byte|0|200~||one200
 70000 bytes of 255 wrap many times|0|$((70000 * 255 % 65536))~||ff70000
 a pipe that delivers short reads|0|$((70000 * 255 % 65536))~||pipe:ff70000
 /dev/null prints 0|0|0~||/dev/null
-a directory opens but cannot be read: 0|0|0~||/
+a directory opens but cannot be read: no sum|1||read: Is a directory~|/
 a file that does not exist|1||$missing|missing
 arguments after the first are ignored|0|294~||abc|missing
 no argument|1||usage: tallyfile FILE~|
 "
+
+# A read that fails (a flash block with an I/O error) ends with status 1 and no sum:
+# a partial one would pass for the image's. flashN fails from byte N on.
+for at in 0 4096 5000 69999; do cp ff70000 flash$at; done
+eio="read: Input/output error~"
+run_table /usr/bin/tallyfile "
+fails at the first byte|1||$eio|flash0
+fails where the second chunk starts|1||$eio|flash4096
+fails inside the second chunk|1||$eio|flash5000
+fails at the last byte|1||$eio|flash69999
+another file is summed as usual|0|$((70000 * 255 % 65536))~||ff70000
+" -c "read_fail $FIX/flash0 EIO 0" -c "read_fail $FIX/flash4096 EIO 4096" -c "read_fail $FIX/flash5000 EIO 5000" \
+  -c "read_fail $FIX/flash69999 EIO 69999"
+
+# A line that cannot be written: status 1 and the failure on standard error.
+while IFS='|' read -r name redirect want; do
+  testing "$name" "sim sh 'cd $FIX; dev /usr/bin/tallyfile abc $redirect; echo status \$?' 2>&1" "$want"
+done <<'EOF'
+standard output full|> /dev/full|write: No space left on device\nstatus 1\n
+standard output closed|>&-|write: Bad file descriptor\nstatus 1\n
+standard output closed, standard error too|>&- 2>&-|status 1\n
+EOF
 finish

@@ -42,7 +42,14 @@ sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" "$@"; }
 
 journal() { "$SIMDEV" -s "$STATE" journal "$@"; }
 
+# A sanitizer's report from inside the simulated device (see simdev) fails the test,
+# whichever case it came from and wherever that case's standard error went.
 finish() {
+  local f
+  for f in $(find "$TESTDIR" -path '*/sanitizer/*' -type f 2>/dev/null); do
+    fail "sanitizer report $f"
+    sed 's/^/    /' "$f"
+  done
   echo "$HH_PASS passed, $HH_FAIL failed"
   [ "$HH_FAIL" -eq 0 ]
 }

@@ -28,12 +28,29 @@ testing "mapping refused: one line naming it, status 1" \
   "sim -c 'mmap_refuse 0x5600000' run $tool 0 0 A 2>&1; echo status \$?" \
   "mmap /dev/mem: Cannot allocate memory\nstatus 1\n"
 
+# Started without standard error (or any standard descriptor), the failure line must
+# not land in /dev/mem, which would otherwise take the free number 2: physical memory
+# at address 0 stays as it was, and /dev/mem gets a number of its own.
+for closed in "2>&-" "<&- >&- 2>&-"; do
+  : > "$STATE/journal"
+  dd if=/dev/zero of="$STATE/mem" bs=4096 count=1 conv=notrunc status=none
+  testing "mapping refused, started with $closed: status 1" \
+    "sim -c 'mmap_refuse 0x5600000' sh 'dev $tool 0 0 A $closed; echo status \$?'" "status 1\n"
+  check "mapping refused, started with $closed: nothing written at address 0" \
+    cmp -s -n 4096 "$STATE/mem" /dev/zero
+  testing "mapping refused, started with $closed: /dev/mem above the standard three" \
+    "journal | grep '^open' | sed -E 's/fd=([3-9]|[1-9][0-9]+)\$/fd=3 or more/'" "open /dev/mem O_RDWR -> fd=3 or more\n"
+done
+
 : > "$STATE/journal"
 blank_screen
 testing "draws silently with status 0" "st 0 0 A" "status 0\n"
 testing "maps the display window read-write and shared" \
   "journal | grep '^mmap' | sed 's/ -> .*//'" \
   "mmap /dev/mem off=0x05600000 len=230400 prot=0x3 flags=0x1 hint=(nil)\n"
+# O_RDWR and nothing more: O_SYNC would make the display mapping uncached on the device.
+testing "opens /dev/mem read-write, without O_SYNC" \
+  "journal | grep '^open' | sed -E 's/fd=([3-9]|[1-9][0-9]+)\$/fd=3 or more/'" "open /dev/mem O_RDWR -> fd=3 or more\n"
 
 testing "A at 0,0" "pixels 0,0,9,9" \
 "..XXX....

@@ -53,16 +53,18 @@ CASES
 
 # The mount table: a line naming the card at its start means mounted, whatever the
 # mount point; a tmpfs over /proc holds the table. P99 is 99 characters of another
-# device's line, so what follows it is the 100th character of that line.
+# device's line, so what follows it is the 100th character of that line. The tmpfs
+# keeps the real /proc/self, where a sanitized build reads its options: without its
+# own /proc/PID the leak checker cannot work, and is turned off.
 P99=$(printf '/dev/sda1 /mnt/%084d' 0)
 P250=$(printf '/dev/sda2 /media/%0233d' 0)
 table_setup='touch /dev/mmcblk0p1
-/run/host/usr/bin/mount -t tmpfs tab /proc && printf %s "$TABLE" > /proc/mounts'
+/run/host/usr/bin/mount -t tmpfs tab /proc && printf %s "$TABLE" > /proc/mounts && ln -s /sim/proc/self /proc/self'
 while IFS='|' read -r name fmt want; do
   table=$(printf '%b' "$fmt"; echo x)
   table=${table%x}
   [ "$want" = 0 ] && want=$mounted || want=$(mounts /dev/mmcblk0p1)
-  testing "mount table: $name" 'run_sdmgr "$table_setup" mount -e "TABLE=$table"' "$want"
+  testing "mount table: $name" 'run_sdmgr "$table_setup" mount -e "TABLE=$table" --no-leak-check' "$want"
 done <<CASES
 mmcblk0p1 on the first line|/dev/mmcblk0p1 /mnt/sd vfat rw 0 0\nproc /proc proc rw 0 0\n|0
 mmcsd on the last line|proc /proc proc rw 0 0\n/dev/mmcsd/disc0/part1 /mnt/sd vfat rw 0 0\n|0
@@ -103,9 +105,10 @@ testing "mount, mount again, umount, mount: the real table decides" \
   'run_sdmgr "touch $p1; for c in mount mount umount; do dev /usr/bin/sdmgr \$c; done" mount' \
   "Mount device...\nMount device...\nstatus 0\n${start}log mount=1\nrun mount [$opts $p1 /mnt/sd]\n${start}log mount=0\nlog main()\nlog main() cmd=1\nsync\nrun umount [/mnt/sd]\n${start}log mount=1\nrun mount [$opts $p1 /mnt/sd]\n"
 testing "umount when nothing is mounted: sync, then the command" 'run_sdmgr "" umount' "$umounts"
-testing "umount of a mounted card leaves the mount table without it" \
-  'run_sdmgr "touch $p1; dev /usr/bin/sdmgr mount >/dev/null" "umount; grep -c /mnt/sd /proc/mounts" | sed -n 1,2p' \
-  "0\nstatus 1\n"
+# sdmgr's status is kept aside while grep counts the table's lines for /mnt/sd.
+testing "umount of a mounted card: status 0, and the mount table without it" \
+  'run_sdmgr "touch $p1; dev /usr/bin/sdmgr mount >/dev/null" "umount; s=\$?; grep -c /mnt/sd /proc/mounts; (exit \$s)" | sed -n 1,2p' \
+  "0\nstatus 0\n"
 
 # No /proc: "mount /proc" once, then the table is read (here it shows the card).
 testing "no /proc, card mounted: mount /proc, then the table says mounted" \
@@ -115,12 +118,18 @@ testing "no /proc, card not mounted: mount /proc, then the card" \
   'run_sdmgr "touch $p1" mount --no-proc' \
   "Mount device...\nstatus 0\n${start}run mount [/proc]\nlog mount=1\nrun mount [$opts $p1 /mnt/sd]\n"
 # No place to mount /proc on: the table stays unreadable and counts as not mounted.
-testing "no /proc and none to be had: mount /proc once, then the card" \
-  'STATE=$TESTDIR/noproc run_sdmgr "rmdir /proc; touch $p1" mount --no-proc 2>/dev/null' \
-  "Mount device...\nstatus 0\n${start}run mount [/proc]\nlog mount=1\nrun mount [$opts $p1 /mnt/sd]\n"
+# A sanitized build's runtime cannot work without /proc at all: plain builds only.
+if [ -n "${SIMDEV_SANITIZE:-}" ]; then
+  echo "SKIP: no /proc and none to be had (the sanitizer's runtime needs /proc)"
+else
+  testing "no /proc and none to be had: mount /proc once, then the card" \
+    'STATE=$TESTDIR/noproc run_sdmgr "rmdir /proc; touch $p1" mount --no-proc 2>/dev/null' \
+    "Mount device...\nstatus 0\n${start}run mount [/proc]\nlog mount=1\nrun mount [$opts $p1 /mnt/sd]\n"
+fi
 
-# The mount point: a missing one is made (0755); a file or link in its place is logged
-# and left as it is; the mount goes on in each case. Each case has a root tree of its own.
+# The mount point: a missing one is made, 0755 whatever the umask; a file or link in its
+# place is logged and left as it is; the mount goes on in each case. Each case has a
+# root tree of its own.
 mkdir_start='log main()\nlog main() cmd=0\nlog main() cmd=CMD_MOUNT\nlog main() Go to mkdir()!!!\nlog Mount(dev=0)\nlog CheckMount(dev=0)\n'
 while IFS='|' read -r place setup what after; do
   root=$TESTDIR/mp-$place/root
@@ -130,6 +139,8 @@ while IFS='|' read -r place setup what after; do
   check "mount point $place: $what" eval "$after"
 done <<'CASES'
 missing|rmdir /mnt/sd|made as a directory, mode 0755|[ -d "$root/mnt/sd" ] && [ ! -L "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]
+missing-umask077|rmdir /mnt/sd; umask 077|made with mode 0755 all the same|[ -d "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]
+missing-umask777|rmdir /mnt/sd; umask 777|made with mode 0755 all the same|[ -d "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]
 a file|rmdir /mnt/sd && echo keep > /mnt/sd|the file left as it was|[ -f "$root/mnt/sd" ] && [ "$(cat "$root/mnt/sd")" = keep ]
 a link to a directory|rmdir /mnt/sd && mkdir /mnt/card && ln -s card /mnt/sd|the link left as it was|[ "$(readlink "$root/mnt/sd")" = card ] && [ -d "$root/mnt/card" ]
 a dangling link|rmdir /mnt/sd && ln -s card /mnt/sd|nothing made where it leads|[ "$(readlink "$root/mnt/sd")" = card ] && [ ! -e "$root/mnt/card" ]

@@ -1,0 +1,24 @@
+// Shared by the programs: called first thing in main.
+#pragma once
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+// Makes sure descriptors 0, 1 and 2 are open, so that no file, device node or socket
+// the program opens takes one of their numbers and receives what is meant for them
+// (or is handed on as such to the programs it starts): the kernel, or a script doing
+// "2>&-", may start a program without them. A missing one is opened on /dev/null in
+// the direction it is not used in, so it only holds the number: what the caller
+// closed still takes no input or output, and a write to it fails as before. An open
+// takes the lowest free number, which is the missing one. (dup, not fcntl: the C
+// library's fcntl for 64-bit offsets is newer than the device's.)
+static inline void hold_standard_fds()
+{
+  for (int fd = 0; fd < 3; fd++) {
+    int copy = dup(fd);
+    if (copy >= 0)
+      close(copy);
+    else if (errno == EBADF)
+      open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+  }
+}
