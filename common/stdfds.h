@@ -11,14 +11,17 @@
 // the direction it is not used in, so it only holds the number: what the caller
 // closed still takes no input or output, and a write to it fails as before. An open
 // takes the lowest free number, which is the missing one. (dup, not fcntl: the C
-// library's fcntl for 64-bit offsets is newer than the device's.)
+// library's fcntl for 64-bit offsets is newer than the device's; constant flags, or
+// the fortified open checks them in a call the device's library lacks.)
 static inline void hold_standard_fds()
 {
   for (int fd = 0; fd < 3; fd++) {
     int copy = dup(fd);
     if (copy >= 0)
       close(copy);
+    else if (errno == EBADF && fd == 0)
+      open("/dev/null", O_WRONLY);
     else if (errno == EBADF)
-      open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+      open("/dev/null", O_RDONLY);
   }
 }
