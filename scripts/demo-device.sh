@@ -43,11 +43,11 @@ await "start tether"
 say "ACTION=add hotplug gadget"
 ACTION=add dev /sbin/hotplug gadget
 echo "(exit status $?)"
-await "run /etc/hotplug/linkup.sh"
+await "end /etc/hotplug/linkup.sh"
 say "ACTION=remove hotplug gadget"
 ACTION=remove dev /sbin/hotplug gadget
 echo "(exit status $?)"
-await "run /etc/hotplug/linkdown.sh"
+await "end /etc/hotplug/linkdown.sh"
 
 begin 4
 touch /dev/mmcblk0p1
@@ -75,7 +75,7 @@ begin 6
 say "ACTION=remove hotplug power_off"
 ACTION=remove dev /sbin/hotplug power_off
 echo "(exit status $?)"
-await "run /usr/velmo/blkdrain"
+await "end /usr/velmo/blkdrain"
 
 begin 7
 touch /demo/display-down
