@@ -29,8 +29,10 @@ function(hh_device_linked target)
   target_link_options(${target} PRIVATE ${HH_OLD_LIBC_LINK_OPTIONS})
 endfunction()
 
+# Programs share common/ (the standard descriptors' check).
 function(hh_program name destination)
   add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/common)
   hh_hardened(${name})
   hh_device_linked(${name})
   install(TARGETS ${name} RUNTIME DESTINATION ${destination})

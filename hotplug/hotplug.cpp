@@ -2,7 +2,7 @@
 // each hotplug event. The selected handler's result is the exit status.
 #include <syslog.h>
 
-#include "../common/stdfds.h"
+#include "stdfds.h"
 #include "gadget.h"
 #include "power_off.h"
 #include "util.h"

@@ -10,7 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "../common/stdfds.h"
+#include "stdfds.h"
 
 enum { CHUNK = 4096 };
 

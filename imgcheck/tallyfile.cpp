@@ -8,7 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "../common/stdfds.h"
+#include "stdfds.h"
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 
-#include "../common/stdfds.h"
+#include "stdfds.h"
 #include "draw_text.h"
 
 namespace {

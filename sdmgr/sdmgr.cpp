@@ -11,7 +11,7 @@
 
 #include <array>
 
-#include "../common/stdfds.h"
+#include "stdfds.h"
 
 enum { CMD_MOUNT = 0, CMD_UMOUNT = 1, CMD_NONE = 2 };
 
