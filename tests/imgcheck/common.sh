@@ -1,6 +1,7 @@
 # Shared by the image check tests: a fixture directory that the simulated device sees
 # (the build tree is visible inside), byte helpers and a runner for tables of cases.
 . "$HH_SOURCE/tests/lib/testlib.sh"
+. "$HH_SOURCE/tests/imgcheck/rows.sh"
 FIX=$(mktemp -d "$HH_BUILD/tests/imgcheck/fixtures.XXXXXX")
 trap 'rm -rf "$TESTDIR" "$FIX"' EXIT
 HERE=$HH_SOURCE/tests/imgcheck
@@ -24,7 +25,7 @@ flip() {
 # for a device that runs them elsewhere (the booted device's test); the later tables
 # need the sandbox's fault injection or images past 4 GiB, and are left out.
 run_table() {
-  local prog=$1 table=$FIX/table.$RANDOM rows gots i want
+  local prog=$1 table=$FIX/table.$RANDOM
   printf '%s\n' "$2" | grep -v -e '^[[:space:]]*$' -e '^#' > "$table"
   if [ -n "${HH_TABLES:-}" ]; then
     [ -e "$HH_TABLES/table" ] && return
@@ -35,14 +36,6 @@ run_table() {
     return
   fi
   shift 2
-  mapfile -t rows < "$table"
-  mapfile -t gots < <(sim "$@" sh "sh $HERE/run_cases.sh $prog $table $FIX")
-  for i in "${!rows[@]}"; do
-    want=$(awk -F'|' '{ print $1 "|" $2 "|" $3 "|" $4 }' <<< "${rows[$i]}")
-    if [ "${gots[$i]-}" = "$want" ]; then pass "${rows[$i]%%|*}"; else
-      fail "${rows[$i]%%|*}"
-      echo "    want: $want"
-      echo "    got:  ${gots[$i]-(nothing)}"
-    fi
-  done
+  sim "$@" sh "sh $HERE/run_cases.sh $prog $table $FIX" > "$table.got"
+  check_rows "$table" "$table.got"
 }

@@ -4,6 +4,7 @@
 # screentext's screens are compared with the sandbox's byte for byte.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 . "$HH_SOURCE/tests/accelhost/journals.sh"
+. "$HH_SOURCE/tests/imgcheck/rows.sh"
 VMDEV=$HH_SOURCE/vmdev/vmdev
 
 # The release, packed afresh from this build (a tarball left in the build may be older),
@@ -115,13 +116,7 @@ testing "flash: the image checked through /dev/ubiblock0" "cat $c/flash" \
 
 # The image check tools: each row's status, standard output and standard error.
 for t in $imgcheck; do
-  mapfile -t rows < "$TESTDIR/tables/$t/table"
-  mapfile -t gots < "$c/table.$t"
-  for i in "${!rows[@]}"; do
-    want=$(awk -F'|' '{ print $1 "|" $2 "|" $3 "|" $4 }' <<< "${rows[$i]}")
-    answer=${gots[$i]-(nothing)}
-    testing "$t: ${rows[$i]%%|*}" 'echo "$answer"' "$want\n"
-  done
+  check_rows "$TESTDIR/tables/$t/table" "$c/table.$t" "$t: "
 done
 
 # The hotplug agent.
