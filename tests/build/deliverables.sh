@@ -1,9 +1,10 @@
-# deliverables.sh FLOOR FILE...: what each deliverable of this build needs and how it
-# was built. FLOOR is the newest C library symbol version a deliverable may need
-# ("2.4" on the device, the ARM EABI baseline; "-" on the host, which has no such floor).
+# deliverables.sh FLOOR LIBC FILE...: what each deliverable of this build needs and how
+# it was built. FLOOR is the newest C library symbol version a deliverable may need
+# ("2.4" on the device, the ARM EABI baseline; "-" on the host, which has no such floor);
+# LIBC the device's C library, whose loader must accept each ("-" on the host).
 . "$HH_SOURCE/tests/lib/testlib.sh"
-floor=$1
-shift
+floor=$1 libc=$2
+shift 2
 [ $# -gt 0 ] || { fail "no deliverables given"; finish; exit; }
 
 # The newest GLIBC_x.y a file asks for.
@@ -32,10 +33,9 @@ for f in "$@"; do
 done
 
 # The device's own loader, with the device's C library, accepts every deliverable.
-if [ "$floor" != - ]; then
-  lib=$(echo "$EMU" | sed -n 's/.*-L \([^ ]*\).*/\1/p')
+if [ "$libc" != - ]; then
   for f in "$@"; do
-    out=$($EMU "$lib/lib/ld-linux.so.3" --list "$f" 2>&1)
+    out=$($EMU "$libc/lib/ld-linux.so.3" --list "$f" 2>&1)
     check "$(basename "$f") loads with the device's C library" not has "$out" 'not found'
   done
 fi
