@@ -8,12 +8,14 @@ LAUNCH=$1
 # process of its own, would be reaped as one more child left behind.
 sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --no-leak-check "$@"; }
 
+# The kill program's complaint about the pipeline's own grep, which has ended by then.
+KILL_GREP_GONE='^/run/host/usr/bin/kill: \([0-9]+\): No such process$'
+
 # event SETUP ACTION ARGS [SIM OPTIONS...]: runs "hotplug ARGS" after the shell text
 # SETUP, with ACTION set to the given value ("unset" leaves it out), on a fresh journal.
 # A broadcast SIGQUIT must not end the script; no core files from those it does end.
-# The agent writes nothing on standard error: whatever arrives there is printed after
-# the statuses as "stderr: LINE", apart from the kill program's complaint about the
-# pipeline's own grep, which has ended by then.
+# The agent writes nothing on standard error: whatever arrives there but KILL_GREP_GONE
+# is printed after the statuses as "stderr: LINE".
 event() {
   local setup=$1 action=$2 args=$3
   shift 3
@@ -21,7 +23,7 @@ event() {
   [ "$action" = unset ] || env="ACTION='$action' "
   mkdir -p "$STATE" && : > "$STATE/journal"
   sim "$@" sh "ulimit -c 0; trap : QUIT; $setup ${env}$REAP dev /sbin/hotplug $args" 2> "$TESTDIR/stderr"
-  grep -Ev '^/run/host/usr/bin/kill: \([0-9]+\): No such process$' "$TESTDIR/stderr" | sed 's/^/stderr: /'
+  grep -Ev "$KILL_GREP_GONE" "$TESTDIR/stderr" | sed 's/^/stderr: /'
 }
 
 # What the journal shows: the log lines in the order they were sent (without their
@@ -111,7 +113,7 @@ for action in remove rem; do
   testing "gadget $action: log line, pipeline, then detach script" seen \
     "$CALL_REMOVE\nrun kill [...]\nend kill\nrun /etc/hotplug/linkdown.sh [] ACTION=$action\nend /etc/hotplug/linkdown.sh\n"
   testing "gadget $action: nothing on standard error but kill's about the pipeline's grep" \
-    'grep -Ev "^/run/host/usr/bin/kill: \([0-9]+\): No such process$" "$TESTDIR/stderr"' ""
+    'grep -Ev "$KILL_GREP_GONE" "$TESTDIR/stderr"' ""
   check "gadget $action: the pipeline named the application" \
     grep -Eq "^run kill \[-9( [0-9]+)* $app( |\])" <(journal)
 done
