@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // libaccelhost: the display port that the OpenGL ES driver loads. It brings up the
 // accelerator and the display layer, maps the register window and the two reserved
 // blocks for the driver, presents frames, shuts down, and supplies the driver's small

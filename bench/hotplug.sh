@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Times whole runs of the hotplug agent against /bin/true and prints the ratios: an
 # event for a subsystem no table names, and a gadget "add" event (log line, fork, and
 # the child's failed start of the attach script). The kernel runs one agent per event,

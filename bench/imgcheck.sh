@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Times the image check tools against the floor of their 4096-byte reads and against
 # the system's own tools, on 512 MiB files in the page cache, and prints the ratios.
 # Run by hand: bench/imgcheck.sh [BUILD_DIR] [ROUNDS]   (default build/host, 11)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // readfloor FILE [FILE2]: reads one file, or two in lock step, 4096 bytes a read and
 // nothing else: the floor the image check tools are measured against.
 #include <fcntl.h>

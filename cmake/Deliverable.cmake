@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Deliverables: what an integrator copies onto the device. They link the C library
 # only, are hardened as distributions harden programs started as root, and on the
 # device preset link against the device's C library; every other target (tests,

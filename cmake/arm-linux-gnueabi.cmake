@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The device: 32-bit ARM (ARMv5TE, soft-float EABI), Debian's cross compiler, and the
 # device's older C library (glibc 2.31, unpacked by scripts/setup.sh into build/sysroot).
 # Linked against the build machine's own 2.36, a program asks for symbol versions the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // Shared by the programs: called first thing in main.
 #pragma once
 #include <errno.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // "gadget" events: the USB cable was plugged in ("add") or pulled ("remove").
 #include "gadget.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // hotplug SUBSYSTEM, with ACTION in the environment: the agent the kernel runs for
 // each hotplug event. The selected handler's result is the exit status.
 #include <syslog.h>

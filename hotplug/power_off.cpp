@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // "power_off" events: power-off ("change") and low battery ("remove") both flush
 // the flash volume from a child, so that the kernel's agent returns at once.
 #include "power_off.h"

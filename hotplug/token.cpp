@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // Splits a line at spaces into tokenset; a token that does not fit whole into text
 // ends the parse, keeping the tokens before it.
 #include "token.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // One-line tokenizer filling the program-wide record tokenset.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // Table dispatch, and launchers that start a system program without waiting for it.
 #include "util.h"
 

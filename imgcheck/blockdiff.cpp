@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // blockdiff FILE1 OFFSET1 FILE2 OFFSET2: compares two files byte for byte, each from
 // an offset of its own. Status 0: the compared span agrees; 1: it differs, or a file
 // cannot be opened or read; 2: too few arguments, or an offset too large for 64 bits.

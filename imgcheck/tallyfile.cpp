@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // tallyfile FILE: prints the sum of the file's bytes modulo 65536, the check value
 // scripts compare a flashed image against. Status 1, and no sum, when the file cannot
 // be opened or read or the line cannot be written.

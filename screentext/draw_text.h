@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // Drawing of text into the display memory window (320 x 240 pixels, 3 bytes each).
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // The 8 x 8 font, drawn as pictures: 'X' is ink, '.' background. Each block holds
 // eight glyphs side by side, one picture row a line, turned into bytes at compile time.
 #include "font8x8.h"

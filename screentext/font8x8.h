@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // The screen text tool's built-in font: 128 glyphs of 8 x 8 pixels.
 #pragma once
 

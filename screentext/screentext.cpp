@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // screentext X Y TEXT: draws TEXT in white with the built-in 8 x 8 font straight into
 // the display memory, its top-left corner at pixel (X, Y).
 #include <fcntl.h>

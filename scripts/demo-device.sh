@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The demonstration's device side, run inside the simulated device by scripts/demo.sh:
 # the deliverables one after another, as the device would run them. Each step leaves
 # "step N" in the journal and its output in /demo/N.out.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Shared by the two demonstrations, scripts/demo.sh (the simulated device) and
 # scripts/demo-vm.sh (the booted device). Sourced from the source tree's top.
 

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The demonstration's device side in the booted device, run by scripts/demo-vm.sh
 # through vmdev: the deliverables one after another, as the device runs them. Each step
 # leaves "step N" in the stand-in drivers' journal and in the system log, and its

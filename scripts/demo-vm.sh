@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The demonstration in the booted device: the release tarball of the device build in a
 # real ARM Linux kernel under qemu-system-arm (vmdev), the seven steps run there by
 # scripts/demo-vm-device.sh, then what each step did and a screenshot's path.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The main job: cross-builds the device image and its release tarball, stages
 # build/device/rootfs from the tarball, and runs the staged ARM binaries in the
 # simulated device one after another, as the device would (scripts/demo-device.sh),

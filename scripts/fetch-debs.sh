@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # fetch-debs.sh DEST SUITE ARCH NAME=VERSION...
 # Unpacks exact versions of Debian packages into DEST without installing them. The
 # mirror is the one this machine's apt is configured for; a private package list keeps

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Installs what the builds and the simulated device need, and nothing that is already
 # there; then unpacks the device's C library (glibc 2.31, the oldest armel C library
 # Debian still serves) into build/sysroot, which the device build links against.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Builds the three presets from scratch where needed and runs every test: the host
 # build natively, once more under AddressSanitizer and UBSan, the device build under
 # qemu-arm.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // sdmgr: mounts the SD card's first partition at /mnt/sd, or unmounts it.
 //   sdmgr mount | sdmgr umount   (the last command word decides; others are ignored)
 // Traces to syslog at LOG_INFO; always exits 0, the scripts that run it look at nothing.

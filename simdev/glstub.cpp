@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // glstub: stands in for the device's OpenGL ES driver, which is not here. It loads
 // libaccelhost by its SONAME as that driver does, resolves the fourteen entries and
 // calls them in the order its arguments give, printing what it got in a stable text

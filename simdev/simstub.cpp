@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // The simulated device's stand-in for the display driver and a few kernel services.
 // Preloaded into the program under test: it answers the display driver's private
 // requests on /dev/fb0 (qemu-user cannot pass them on), and writes what the program

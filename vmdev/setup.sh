@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Fetches the Debian packages the booted device's image is made of (scripts/setup.sh,
 # which calls this, installs the host tools that make and boot it): the Pi Zero kernel with its modules and headers (for the stand-in modules),
 # busybox, and mtd-utils with the C library it was built for. Exact versions, so that

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // The simulated device's system log: receives the datagrams that syslog(3) sends to
 // /dev/log and appends each to the journal byte for byte (priority included), with
 // the time the kernel queued it, so that the journal can be put in time order.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // Screenshot of the simulated device: renders the display memory (physical 0x5600000
 // in the /dev/mem stand-in) as a 320 x 240 PNG. The screen text tool's format is the
 // default: 3 bytes a pixel, all three the same grey for its white text, 960 bytes a

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # libaccelhost bring-up and shutdown in the simulated device, driven by glstub:
 # the requests the display driver sees, the record, the memory cleared, the failures.
 . "$HH_SOURCE/tests/accelhost/lib.sh"

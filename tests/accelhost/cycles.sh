@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # libaccelhost brought up and shut down again and again in one process.
 . "$HH_SOURCE/tests/accelhost/lib.sh"
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # libaccelhost exports the fourteen entries of the graphics driver and nothing else.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 lib=$1

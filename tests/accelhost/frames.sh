@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # libaccelhost's frame hooks, direction probe and OS shims in the simulated device.
 . "$HH_SOURCE/tests/accelhost/lib.sh"
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # What libaccelhost asks of the display driver through bring-up and shutdown, for each
 # type word the driver reports: shared by the sandbox's tests and the booted device's.
 # Each node opened read-write; the accelerator's and the memory's with the sync flag

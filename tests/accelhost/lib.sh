@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Shared by the libaccelhost tests: the stand-in graphics driver and journal helpers.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 glstub=$1

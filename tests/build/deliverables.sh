@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # deliverables.sh FLOOR LIBC FILE...: what each deliverable of this build needs and how
 # it was built. FLOOR is the newest C library symbol version a deliverable may need
 # ("2.4" on the device, the ARM EABI baseline; "-" on the host, which has no such floor);

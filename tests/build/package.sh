@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # package.sh BITS: the release tarball, made afresh from this build: exactly the
 # deliverables at their device paths, no top-level folder, owned by root, programs
 # 0755 and the library 0644 under its SONAME, all stripped.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The agent in the simulated device: dispatch, exit status, log lines, and what each
 # handler starts. Every event runs under reap.py, which collects the agent's status and
 # the statuses of the children it leaves behind.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // hotplug_launch modprobe MODULE | mount DEVICE DIR | umount TARGET: calls one launcher of
 // the agent, as a handler would, and prints what it returned.
 #include <stdio.h>

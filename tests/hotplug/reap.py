@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # reap COMMAND [ARG...]: runs COMMAND as a child subreaper, so that the processes it
 # leaves behind (an agent's forked child) end here too. Prints "agent STATUS" for
 # COMMAND, then "orphan STATUS" for each process it left behind, in the order they

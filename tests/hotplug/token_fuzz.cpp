@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // libFuzzer target: parse_process on any line, then the record checked against the
 // line itself; convert_special_character with the first two bytes as its characters.
 #include <stddef.h>

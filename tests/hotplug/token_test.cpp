@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // The tokenizer and the character substitution, in process.
 #include <gtest/gtest.h>
 #include <string.h>

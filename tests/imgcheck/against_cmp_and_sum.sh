@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # blockdiff against GNU cmp and tallyfile against an independent sum, over generated
 # files around the chunk size and offsets at, inside and past their ends.
 # cmp calls a file that ends first "different"; blockdiff compares only the span both

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # blockdiff in the simulated device: a table of cases, each with its status and what
 # it writes; nothing may go to standard output.
 . "$HH_SOURCE/tests/imgcheck/common.sh"

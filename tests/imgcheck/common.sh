@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Shared by the image check tests: a fixture directory that the simulated device sees
 # (the build tree is visible inside), byte helpers and a runner for tables of cases.
 . "$HH_SOURCE/tests/lib/testlib.sh"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # check_rows TABLE ANSWERS [PREFIX]: each row of a table of cases (see run_cases.sh)
 # against the line run_cases.sh printed for it: name|status|stdout|stderr. Shared by
 # the sandbox's tests and the booted device's, which run the same tables.

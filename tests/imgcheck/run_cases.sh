@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Runs a table of cases of one program inside the simulated device, from the fixture
 # directory, and prints for each row: name|status|stdout|stderr, line feeds as "~".
 # Rows: name|status|stdout|stderr|arg...  An argument fifo:NAME is a pipe that no one

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // tallyfile's summing paths against a byte-at-a-time sum, over lengths and start
 // alignments that reach the heads, the lane flushes and the tails of each path.
 #define main tallyfile_main

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # tallyfile in the simulated device: a table of cases, each with its status, its line
 # on standard output and what it writes on standard error.
 . "$HH_SOURCE/tests/imgcheck/common.sh"

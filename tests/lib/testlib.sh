@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Helpers for the shell tests, sourced by each. The build hands a test HH_BUILD,
 # HH_SOURCE and SIMDEV; simdev.env adds SIMDEV_EMU (the emulator, empty on the host).
 #

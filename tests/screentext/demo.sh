@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The screen of docs/screentext.png, drawn by screentext in the simulated device.
 # Sourced, it defines the lines; run as `bash demo.sh BUILD OUT.png`, it draws them
 # on a blank screen of a fresh state directory and takes the screenshot.

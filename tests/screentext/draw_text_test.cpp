@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // draw_text on a window between two inaccessible pages: a stray byte beyond either
 // end faults, and the slack between the window and the far guard keeps a canary.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // The font table against the properties its users rely on.
 #include <gtest/gtest.h>
 

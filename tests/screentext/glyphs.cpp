@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // screentext_glyphs TEXT: prints TEXT as the font table draws it, 8 rows of '.'
 // (background) and 'X' (ink), 8 columns a byte; codes without a glyph are blank.
 #include <stdio.h>

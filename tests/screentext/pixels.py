@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 """pixels.py SCREEN X,Y,W,H...: prints rectangles of the screen as rows of '.'
 (black), 'X' (white) or '?' (anything else), each followed by an empty line, then
 "elsewhere N": how many pixels outside all rectangles are not black.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # A screenshot of the tool's text, decoded, against the font table; and the README's
 # screenshot against a fresh one. Arguments: the glyph printer and pixels.py.
 . "$HH_SOURCE/tests/lib/testlib.sh"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # screentext in the simulated device, drawing into its /dev/mem.
 # Arguments: the glyph printer (a target program) and pixels.py.
 . "$HH_SOURCE/tests/lib/testlib.sh"

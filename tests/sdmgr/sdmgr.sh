@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # sdmgr in the simulated device: what it logs, prints and runs, for each command line,
 # mount table, card device node, state of /proc and of the mount point.
 . "$HH_SOURCE/tests/lib/testlib.sh"

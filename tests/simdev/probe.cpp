@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 // Exercises one stand-in of the simulated device per run, as a deliverable would.
 #include <fcntl.h>
 #include <signal.h>

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The simulated device itself: each stand-in records what a deliverable did.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 probe=$1

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # Programs started with standard descriptors closed (as the kernel may start the agent,
 # or a script doing "2>&-"): nothing they open takes those numbers, and the programs
 # they start find all three open. What the stand-ins and the device nodes saw:

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The booted device: the release tarball in a real ARM Linux kernel (vmdev), with the
 # stand-in drivers as kernel modules. One boot runs every case (cases.sh); the host then
 # checks each. The display driver's expected requests are the sandbox tests' own, and

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
 # The booted device's side of the test (booted.sh): runs every case once, leaving each
 # one's output, status and driver journal in $VMDEV_OUT/c for the host to check. The
 # power-off broadcast comes last: it ends every process that does not catch it.

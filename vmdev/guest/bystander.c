@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 /*
  * bystander [SECONDS]: a process that SIGQUIT ends, as a program the device started
  * would be. A shell script's background command inherits SIGQUIT ignored, so a plain

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 /*
  * fbreq NODE REQUEST [WORD...|bad]: one control request on a device node, as a
  * driver's caller makes it, for the tests of the stand-in drivers. REQUEST is a

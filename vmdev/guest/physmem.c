@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The handheld-userland authors
+// SPDX-License-Identifier: MIT
 /*
  * physmem read ADDR LEN > FILE | physmem write ADDR < FILE
  * Physical memory through /dev/mem, for the host to see and set what the display
