@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-2.0
+// SPDX-License-Identifier: MIT OR GPL-2.0-only
 /*
  * A RAM-backed MTD device for the booted simulated device: the handheld's flash, on
  * which UBI is attached and its volume exported as /dev/ubiblock0. The kernel this
@@ -76,4 +76,4 @@ static void __exit flashram_exit(void)
 module_init(flashram_init);
 module_exit(flashram_exit);
 MODULE_DESCRIPTION("RAM-backed flash of the simulated handheld");
-MODULE_LICENSE("GPL");
+MODULE_LICENSE("Dual MIT/GPL");

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-2.0
+// SPDX-License-Identifier: MIT OR GPL-2.0-only
 /*
  * Stand-ins for the handheld's display controller (/dev/fb0) and 3D accelerator
  * (/dev/ga3d) drivers, for the booted simulated device. They answer what the display
@@ -300,4 +300,4 @@ static void __exit standin_exit(void)
 module_init(standin_init);
 module_exit(standin_exit);
 MODULE_DESCRIPTION("display and accelerator driver stand-ins of the simulated handheld");
-MODULE_LICENSE("GPL");
+MODULE_LICENSE("Dual MIT/GPL");
