@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
+# release.sh MANIFEST OUTDIR: the release, the same bytes from the same commit whoever
+# builds it, wherever, whenever. In OUTDIR:
+#   NAME-VERSION-TARGET.tar.gz       the deliverables, stripped, at their device paths
+#   NAME-VERSION-TARGET.spdx.json    its bill of materials (release-spdx.py)
+#   NAME-VERSION.source.spdx         the source tree's, from the REUSE tool
+#   SHA256SUMS                       the three
+# MANIFEST (written by the build, tab-separated): "name|version|target|source|strip
+# VALUE" lines, then "file MODE DEVICE-PATH BUILT-FILE" lines.
+# Every member gets the last commit's time (SOURCE_DATE_EPOCH when set), owner 0/0 as
+# numbers, a fixed mode, and the archive lists them sorted by name; gzip leaves out its
+# own name and time stamp. (CPack's archives record the builder's owner and the files'
+# times.)
+set -euo pipefail
+manifest=$1 out=$2
+files=()
+while IFS=$'\t' read -r kind a b c; do
+  case $kind in
+    name) name=$a ;; version) version=$a ;; target) target=$a ;; source) src=$a ;; strip) strip=$a ;;
+    file) files+=("$a" "$b" "$c") ;;
+  esac
+done < "$manifest"
+: "${SOURCE_DATE_EPOCH:=$(git -C "$src" log -1 --format=%ct)}"
+export SOURCE_DATE_EPOCH LC_ALL=C TZ=UTC
+release=$name-$version-$target
+
+mkdir -p "$out"
+work=$(mktemp -d "$out/.release.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+for ((i = 0; i < ${#files[@]}; i += 3)); do
+  mode=${files[i]} dest=${files[i + 1]} built=${files[i + 2]}
+  mkdir -p "$root/${dest%/*}"
+  "$strip" -o "$root/$dest" "$built"
+  chmod "$mode" "$root/$dest"
+done
+find "$root" -type d -exec chmod 0755 {} +
+(cd "$root" && ls -A) > "$work/top"
+tar -C "$root" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
+  --owner=0 --group=0 --numeric-owner --mode=go-w --files-from="$work/top" -cf "$work/release.tar"
+gzip -n -9 < "$work/release.tar" > "$work/$release.tar.gz"
+
+# The source tree's licences and copyrights, file by file. The tool names the document
+# after the folder and stamps it with the time and a random namespace: all three are
+# fixed here, the namespace from the document's own content.
+reuse --root "$src" spdx -o "$work/source.spdx"
+created=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ)
+sed -i -e "s|^DocumentName: .*|DocumentName: $name-$version.source|" \
+  -e "s|^Created: .*|Created: $created|" \
+  -e 's|^DocumentNamespace: .*|DocumentNamespace: @NS@|' \
+  -e '/^Creator: Person: Anonymous/d' \
+  -e 's|^Creator: Organization: Anonymous ()|Creator: Organization: The handheld-userland authors|' "$work/source.spdx"
+ns=https://spdx.org/spdxdocs/$name-$version.source-$(sha256sum < "$work/source.spdx" | cut -c1-64)
+sed -i "s|@NS@|$ns|" "$work/source.spdx"
+mv "$work/source.spdx" "$work/$name-$version.source.spdx"
+
+python3 "$(dirname "$0")/release-spdx.py" "$work/$release.tar.gz" "$root" "$name" "$version" \
+  "$work/$name-$version.source.spdx" "$SOURCE_DATE_EPOCH" > "$work/$release.spdx.json"
+
+(cd "$work" && sha256sum "$release.tar.gz" "$release.spdx.json" "$name-$version.source.spdx") > "$work/SHA256SUMS"
+for f in "$release.tar.gz" "$release.spdx.json" "$name-$version.source.spdx" SHA256SUMS; do
+  chmod 0644 "$work/$f"
+  mv -f "$work/$f" "$out/$f"
+done
