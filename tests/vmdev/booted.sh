@@ -11,7 +11,7 @@ VMDEV=$HH_SOURCE/vmdev/vmdev
 
 # The release, packed afresh from this build (a tarball left in the build may be older),
 # with the device's C library.
-cpack --config "$HH_BUILD/CPackConfig.cmake" -B "$TESTDIR/pkg" > /dev/null
+bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$TESTDIR/pkg"
 tarball=$(ls "$TESTDIR"/pkg/handheld-userland-*-armv5te.tar.gz)
 libc=$HH_SOURCE/build/sysroot/usr/arm-linux-gnueabi/lib
 echo "release $tarball, C library $libc"
