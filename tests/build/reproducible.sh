@@ -10,14 +10,14 @@ chmod 755 "$TESTDIR"
 one=$TESTDIR/a
 two="$TESTDIR/a much longer path/handheld userland"
 mkdir -p "$TESTDIR/home"
+head=$(git -C "$HH_SOURCE" rev-parse HEAD)
 for tree in "$one" "$two"; do
-  git clone -q "$HH_SOURCE" "$tree"
+  git clone -q "$HH_SOURCE" "$tree" && git -C "$tree" checkout -q "$head"
   mkdir -p "$tree/build"
   cp -a "$HH_SOURCE/build/sysroot" "$tree/build/sysroot"
 done
 check "both clones hold the last commit" \
-  [ "$(git -C "$one" rev-parse HEAD)" = "$(git -C "$HH_SOURCE" rev-parse HEAD)" ] -a \
-    "$(git -C "$two" rev-parse HEAD)" = "$(git -C "$HH_SOURCE" rev-parse HEAD)" ]
+  [ "$(git -C "$one" rev-parse HEAD) $(git -C "$two" rev-parse HEAD)" = "$head $head" ]
 chown -R nobody:nogroup "$TESTDIR/a much longer path" "$TESTDIR/home"
 
 build() {  # build TREE JOBS: configure and make the release, quietly unless it fails
