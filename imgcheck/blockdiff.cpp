@@ -76,14 +76,14 @@ int main(int argc, char **argv)
   if (argc < 5 || !offset(argv[2], &off1) || !offset(argv[4], &off2))
     return usage();
   // The first file is opened and positioned before the second is touched.
-  int fd1 = open(argv[1], O_RDONLY);
+  int fd1 = open_input(argv[1]);
   if (fd1 < 0) {
     perror("open");
     return 1;
   }
   // A refused position (negative, or a pipe) leaves the file where it stood.
   lseek(fd1, off1, SEEK_SET);
-  int fd2 = open(argv[3], O_RDONLY);
+  int fd2 = open_input(argv[3]);
   if (fd2 < 0) {
     perror("open");
     return 1;

@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     return 1;
   }
   uint16_t sum = 0;
-  int fd = open(argv[1], O_RDONLY);
+  int fd = open_input(argv[1]);
   if (fd < 0) {
     perror("open");
     return 1;

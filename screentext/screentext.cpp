@@ -3,6 +3,7 @@
 // screentext X Y TEXT: draws TEXT in white with the built-in 8 x 8 font straight into
 // the display memory, its top-left corner at pixel (X, Y).
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -12,6 +13,18 @@
 
 namespace {
 constexpr off_t kDisplayMemory = 0x5600000;
+
+// A coordinate as the device's atoi reads it: strtol, whose long is the int's 32 bits
+// there, so a value beyond the int range stops at its ends. A 64-bit atoi would keep
+// the low 32 bits of its wider long instead (4294967306 drawing at 10).
+int coordinate(const char* text) {
+  long value = strtol(text, nullptr, 10);
+  if (value > INT_MAX)
+    return INT_MAX;
+  if (value < INT_MIN)
+    return INT_MIN;
+  return static_cast<int>(value);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,6 +43,6 @@ int main(int argc, char** argv) {
     perror("mmap /dev/mem");
     return 1;
   }
-  draw_text(static_cast<uint8_t*>(window), atoi(argv[1]), atoi(argv[2]), argv[3], 255);
+  draw_text(static_cast<uint8_t*>(window), coordinate(argv[1]), coordinate(argv[2]), argv[3], 255);
   return 0;
 }

@@ -86,6 +86,15 @@ __20 +5 20 5
 x7 _-_4 0 0
 CASES
 
+# Beyond the int range a coordinate stops at its ends, as on the 32-bit device, on
+# every build: the text lies off the screen. (Cut to 32 bits, the first would be 10.)
+for xy in "4294967306 10" "10 4294967306" "-4294967286 10" "99999999999999999999 0" "0 -99999999999999999999" \
+          "18446744073709551626 8"; do
+  blank_screen
+  sim run $tool $xy 'Ag'
+  testing "coordinates $xy, beyond the int range: nothing drawn" "pixels" "elsewhere 0\n"
+done
+
 blank_screen
 sim run $tool 10 10 $'A\nB'
 testing "a newline draws the filled ring and the line goes on" \
