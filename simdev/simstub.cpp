@@ -64,7 +64,7 @@ constexpr unsigned long kWaitPatched = 0x40104450;
 constexpr unsigned long kGetType = 0x80044460;
 
 struct ReadFault {
-  char path[128];
+  char path[256];
   int err;
   uint64_t from;
 };
@@ -198,10 +198,21 @@ void load_scenario() {
     else if (k == "tod") { sc.tod = true; sc.tod_sec = strtoll(a, nullptr, 0); sc.tod_usec = strtol(b, nullptr, 0); }
     else if (k == "clock64_error") sc.clock64_error = errno_value(a);
     else if (k == "read_fail" && sc.nread_faults < static_cast<int>(sc.read_faults.size())) {
+      // The path may hold blanks: the errno and the offset are the line's last two words.
+      size_t len = strlen(line);
+      while (len > 0 && line[len - 1] == ' ') line[--len] = '\0';
+      char* off = strrchr(line, ' ');
+      if (!off) continue;
+      *off = '\0';
+      char* err = strrchr(line, ' ');
+      if (!err) continue;
+      *err = '\0';
+      const char* path = line + strlen("read_fail");
+      while (*path == ' ') path++;
       ReadFault& f = sc.read_faults[sc.nread_faults++];
-      snprintf(f.path, sizeof f.path, "%s", a);
-      f.err = errno_value(b);
-      f.from = strtoull(c, nullptr, 0);
+      snprintf(f.path, sizeof f.path, "%s", path);
+      f.err = errno_value(err + 1);
+      f.from = strtoull(off + 1, nullptr, 0);
     }
     else if (k == "usleep") { sc.usleep_record = true; sc.usleep_skip = std::string_view(a) == "skip"; }
     else if (k == "fork") sc.fork_fail = std::string_view(a) == "fail";

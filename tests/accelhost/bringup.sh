@@ -23,7 +23,7 @@ done <<< "$type_cases"
 # The lines the library prints, each in its place among the requests: glstub's
 # output goes into the journal itself, line by line.
 : > "$STATE/journal"
-sim sh "dev $glstub init fini >> /sim/journal" > /dev/null
+sim sh "dev '$glstub' init fini >> /sim/journal" > /dev/null
 testing "printed lines among the requests" \
   "sed 's/^[0-9.]* //; s/^ioctl fd=[0-9]* //' $STATE/journal | grep -E '^(---|FSAA|DISPLAY|DISP_(COMMAND [01]|LAYER|RGB))'" \
   "DISP_COMMAND 0 0 -> 0\nDISP_COMMAND 1 0 -> 0\nFSAAEnb: 0\nDISPLAY__00\nDISP_RGB_SET 1 0 0 0 320 240 2 4096 1 0 1 -> 0

@@ -5,7 +5,7 @@
 lib=$1
 
 testing "dynamic symbols are exactly the fourteen entries" \
-  "readelf --dyn-syms -W $lib | awk '\$7 != \"UND\" && \$5 != \"LOCAL\" && NR > 3 { print \$8 }' | sort" \
+  "readelf --dyn-syms -W '$lib' | awk '\$7 != \"UND\" && \$5 != \"LOCAL\" && NR > 3 { print \$8 }' | sort" \
   "OS_CreateWindow
 OS_GetTickCount
 OS_GetWindowSize
@@ -22,10 +22,10 @@ VIROZIR_SwapBufferCallback
 VIROZIR_WaitForDisplayAddressPatched
 "
 testing "the entries are functions" \
-  "readelf --dyn-syms -W $lib | awk '\$8 ~ /^(VIROZIR|OS)_/ { print \$4, \$5 }' | sort -u" "FUNC GLOBAL\n"
-testing "SONAME" "readelf -d $lib | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p'" "libaccelhost.so.0\n"
+  "readelf --dyn-syms -W '$lib' | awk '\$8 ~ /^(VIROZIR|OS)_/ { print \$4, \$5 }' | sort -u" "FUNC GLOBAL\n"
+testing "SONAME" "readelf -d '$lib' | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p'" "libaccelhost.so.0\n"
 # The register window lies above 2 GiB: its offset must go through the 64-bit call.
 testing "maps and opens with 64-bit offsets" \
-  "readelf --dyn-syms -W $lib | awk '\$7 == \"UND\" { sub(/@.*/, \"\", \$8); print \$8 }' | grep -E '^(mmap|open)(64)?\$' | sort" \
+  "readelf --dyn-syms -W '$lib' | awk '\$7 == \"UND\" { sub(/@.*/, \"\", \$8); print \$8 }' | grep -E '^(mmap|open)(64)?\$' | sort" \
   "mmap64\nopen64\n"
 finish

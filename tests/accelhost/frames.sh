@@ -147,7 +147,7 @@ done <<'EOF'
 EOF
 # hold=PATH keeps the display up until PATH appears: nothing is shut down before it.
 mkdir -p "$STATE" && : > "$STATE/journal"
-sim sh "dev $glstub init hold=/tmp/down fini > /tmp/out &
+sim sh "dev '$glstub' init hold=/tmp/down fini > /tmp/out &
   for i in \$(seq 600); do grep -q holding /tmp/out && break; sleep 0.05; done
   sleep 0.5; simrec mark; touch /tmp/down; wait; cat /tmp/out" > "$TESTDIR/out"
 testing "hold: shutdown only after the file appears" \

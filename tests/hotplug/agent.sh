@@ -4,7 +4,7 @@
 # handler starts. Every event runs under reap.py, which collects the agent's status and
 # the statuses of the children it leaves behind.
 . "$HH_SOURCE/tests/lib/testlib.sh"
-REAP="python3 $HH_SOURCE/tests/hotplug/reap.py"
+REAP="python3 '$HH_SOURCE/tests/hotplug/reap.py'"
 LAUNCH=$1
 # A sanitized build checks for leaks without it: the checker's helper, started as a
 # process of its own, would be reaped as one more child left behind.
@@ -167,7 +167,7 @@ STATE=$TESTDIR/launch
 sim sh 'rm -f /sbin/modprobe && cp /etc/hotplug/linkup.sh /sbin/modprobe'
 while IFS='|' read -r name setup scenario args want; do
   testing "launcher: $name" \
-    'mkdir -p "$STATE" && : > "$STATE/journal" && sim -c "$scenario" sh "$setup $REAP dev $LAUNCH $args" 2>/dev/null && seen' "$want"
+    'mkdir -p "$STATE" && : > "$STATE/journal" && sim -c "$scenario" sh "$setup $REAP dev \"$LAUNCH\" $args" 2>/dev/null && seen' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
 load_module            |                      |            |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> hotplug_launch: .....load module..........\nrun /sbin/modprobe [g_ether]\nend /sbin/modprobe\n
 load_module, no fork   |                      |fork fail   |modprobe g_ether   |0\nagent exit 0\nlog <14> hotplug_launch: .....load module..........\nfork refused\n

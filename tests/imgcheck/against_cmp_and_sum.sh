@@ -53,7 +53,7 @@ for f in a* b*; do
   echo "tallyfile $f: $(od -An -v -tu1 $f | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s % 65536 }')"
 done >> want
 
-got=$(sim sh "cd $FIX
+got=$(sim sh "cd '$FIX'
   while read -r f1 o1 f2 o2; do
     dev /usr/bin/blockdiff \$f1 \$o1 \$f2 \$o2 < /dev/null
     echo \"blockdiff \$f1 \$o1 \$f2 \$o2: \$?\"

@@ -38,6 +38,6 @@ run_table() {
     return
   fi
   shift 2
-  sim "$@" sh "sh $HERE/run_cases.sh $prog $table $FIX" > "$table.got"
+  sim "$@" sh "sh '$HERE/run_cases.sh' $prog '$table' '$FIX'" > "$table.got"
   check_rows "$table" "$table.got"
 }

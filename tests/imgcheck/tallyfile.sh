@@ -48,7 +48,7 @@ another file is summed as usual|0|$((70000 * 255 % 65536))~||ff70000
 
 # A line that cannot be written: status 1 and the failure on standard error.
 while IFS='|' read -r name redirect want; do
-  testing "$name" "sim sh 'cd $FIX; dev /usr/bin/tallyfile abc $redirect; echo status \$?' 2>&1" "$want"
+  testing "$name" "sim sh 'cd \"$FIX\"; dev /usr/bin/tallyfile abc $redirect; echo status \$?' 2>&1" "$want"
 done <<'EOF'
 standard output full|> /dev/full|write: No space left on device\nstatus 1\n
 standard output closed|>&-|write: Bad file descriptor\nstatus 1\n

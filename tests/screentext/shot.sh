@@ -17,9 +17,9 @@ for i in "${!demo_text[@]}"; do
   want+="$($EMU "$glyphs" "$text" | head -n $((240 - y < 8 ? 240 - y : 8)))\n\n"
 done
 testing "the screenshot shows each line as the font table draws it, and nothing else" \
-  "python3 $pixels $shot ${rects[*]}" "${want}elsewhere 0\n"
+  "python3 '$pixels' '$shot' ${rects[*]}" "${want}elsewhere 0\n"
 
 testing "the README's screenshot is this screen" \
-  "python3 $pixels $HH_SOURCE/docs/screentext.png 0,0,320,240 | md5sum" \
+  "python3 '$pixels' '$HH_SOURCE/docs/screentext.png' 0,0,320,240 | md5sum" \
   "$(python3 "$pixels" "$shot" 0,0,320,240 | md5sum)\n"
 finish

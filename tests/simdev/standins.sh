@@ -5,17 +5,17 @@
 probe=$1
 
 testing "display driver answers and records a request" \
-  "sim -c 'fb_type 17' run $probe ioctl && journal | grep -E '^(ioctl|close)' | sed 's/fd=[0-9]*/fd=N/'" \
+  "sim -c 'fb_type 17' run '$probe' ioctl && journal | grep -E '^(ioctl|close)' | sed 's/fd=[0-9]*/fd=N/'" \
   "type 17\nioctl fd=N DISP_COMMAND 7 0 -> 0\nioctl fd=N DISP_GET_TYPE 17 -> 0\nclose fd=N /dev/fb0\n"
 
 : > "$STATE/journal"
 testing "system log captures a datagram with its priority" \
-  "sim run $probe syslog && journal | grep '^log' | sed 's/^log <14>... .. ..:..:.. /log <14>TIME /'" \
+  "sim run '$probe' syslog && journal | grep '^log' | sed 's/^log <14>... .. ..:..:.. /log <14>TIME /'" \
   'log <14>TIME simdev_probe: probe message\\n\n'
 
 : > "$STATE/journal"
 testing "a script started by a program is recorded with its arguments and ACTION" \
-  "sim -e ACTION=add run $probe script && journal | grep '^run'" \
+  "sim -e ACTION=add run '$probe' script && journal | grep '^run'" \
   "run /etc/hotplug/linkup.sh [] ACTION=add\n"
 
 # A broadcast signal reaches a process inside and nothing outside.
@@ -24,7 +24,7 @@ sleep 60 &
 outside=$!
 sim sh "trap : QUIT; bystander 3 &
   for i in \$(seq 200); do grep -q 'start bystander' /sim/journal && break; sleep 0.05; done
-  dev $probe broadcast" >/dev/null
+  dev '$probe' broadcast" >/dev/null
 check "broadcast reaches the bystander inside once" [ "$(journal | grep -c 'bystander .* SIGQUIT')" = 1 ]
 check "broadcast is recorded" grep -q ' kill -1 3$' "$STATE/journal"
 check "broadcast leaves processes outside alone" kill -0 "$outside"
