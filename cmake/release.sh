@@ -22,7 +22,8 @@ while IFS=$'\t' read -r kind a b c; do
     file) files+=("$a" "$b" "$c") ;;
   esac
 done < "$manifest"
-: "${SOURCE_DATE_EPOCH:=$(git -C "$src" log -1 --format=%ct)}"
+: "${SOURCE_DATE_EPOCH:=$(git -C "$src" log -1 --format=%ct 2>/dev/null)}"
+[ -n "$SOURCE_DATE_EPOCH" ] || { echo "release: set SOURCE_DATE_EPOCH, or build from a git checkout" >&2; exit 1; }
 export SOURCE_DATE_EPOCH LC_ALL=C TZ=UTC
 release=$name-$version-$target
 
