@@ -14,20 +14,18 @@ begin() { n=$1; /sim/bin/simrec "step $n"; exec > "/demo/$n.out" 2>&1; }
 say() { echo "\$ $*"; }
 # Runs a command as a script of the device would, and shows its exit status.
 do_() { say "$@"; "$@"; echo "(exit status $?)"; }
-# Waits (up to 10 s) until the journal has a record that matches, so that what a
-# child process does after its parent returned is counted in the step that caused it.
-await() {
-  i=0
-  until grep -q "$1" /sim/journal || [ "$i" -ge 200 ]; do sleep 0.05; i=$((i + 1)); done
-}
+# Waits until the journal has a record that matches, so that what a child process
+# does after its parent returned is counted in the step that caused it. Past simwait's
+# bound (60 s) the step's output says what was missing, and the demonstration fails.
+failed=0
+await() { simwait "$@" || failed=1; }
 
 begin 1
 # The graphics driver loads libaccelhost, brings the display up, presents three frames
 # and stays up while the device is in use.
 dev "$glstub" init frames=3 hold=/demo/display-down fini > /demo/glstub.out 2>&1 &
 gl=$!
-i=0
-until grep -q '^holding' /demo/glstub.out || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
+await -f /demo/glstub.out '^holding'
 
 begin 2
 do_ dev /usr/bin/screentext 8 8 "Handheld userland demo"
@@ -83,3 +81,4 @@ begin 7
 touch /demo/display-down
 wait "$gl"
 echo "(graphics driver's exit status $?)"
+exit "$failed"

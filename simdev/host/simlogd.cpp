@@ -3,8 +3,11 @@
 // The simulated device's system log: receives the datagrams that syslog(3) sends to
 // /dev/log and appends each to the journal byte for byte (priority included), with
 // the time the kernel queued it, so that the journal can be put in time order.
-// Usage: simlogd SOCKET JOURNAL. Ends on SIGTERM after taking what is queued.
+// Usage: simlogd SOCKET JOURNAL. Writes "ready" on standard output once the socket
+// takes messages, so that whoever started it in the background knows when; ends on
+// SIGTERM after taking what is queued.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -52,23 +55,36 @@ int main(int argc, char** argv) {
     return 1;
   }
   chmod(argv[1], 0666);
+  // SIGTERM stays blocked but while ppoll waits: one that came between a look at
+  // "stopping" and a blocking receive would leave us waiting for ever.
+  sigset_t term, waiting;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigaddset(&term, SIGINT);
+  sigprocmask(SIG_BLOCK, &term, &waiting);
   struct sigaction sa{};
   sa.sa_handler = on_term;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  // Messages sent from now on are queued for us: say so.
+  if (write(1, "ready\n", 6) != 6) perror("simlogd: ready");
   char msg[2048];
   char control[256];
   for (;;) {
+    if (!stopping) {
+      pollfd p{s, POLLIN, 0};
+      if (ppoll(&p, 1, nullptr, &waiting) < 0) continue;  // EINTR: stopping, drain below
+    }
     iovec iov{msg, sizeof msg};
     msghdr mh{};
     mh.msg_iov = &iov;
     mh.msg_iovlen = 1;
     mh.msg_control = control;
     mh.msg_controllen = sizeof control;
-    ssize_t n = recvmsg(s, &mh, stopping ? MSG_DONTWAIT : 0);
+    ssize_t n = recvmsg(s, &mh, MSG_DONTWAIT);
     if (n < 0) {
-      if (stopping) break;
-      continue;  // EINTR: the next round drains without waiting
+      if (stopping) break;  // all that was queued is taken
+      continue;
     }
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);

@@ -146,9 +146,11 @@ done <<'EOF'
 1 0 0
 EOF
 # hold=PATH keeps the display up until PATH appears: nothing is shut down before it.
+# The script acts once the driver says it holds; the half second after that is room
+# for a wrong shutdown to show before the mark, not a wait for a start.
 mkdir -p "$STATE" && : > "$STATE/journal"
 sim sh "dev '$glstub' init hold=/tmp/down fini > /tmp/out &
-  for i in \$(seq 600); do grep -q holding /tmp/out && break; sleep 0.05; done
+  simwait -f /tmp/out '^holding'
   sleep 0.5; simrec mark; touch /tmp/down; wait; cat /tmp/out" > "$TESTDIR/out"
 testing "hold: shutdown only after the file appears" \
   "journal | grep -E '^(mark|ioctl .*DISP_COMMAND)' | cut -d' ' -f1,3-4" \

@@ -75,13 +75,14 @@ testing "attach script inherits the event's variables" \
   'event "export DEVPATH=/devices/gadget;" add gadget -c "env DEVPATH" >/dev/null && journal | grep "^run "' \
   "run /etc/hotplug/linkup.sh [] ACTION=add DEVPATH=/devices/gadget\n"
 
-# "change": one SIGQUIT to every other process, then the flush. The bystander is up
-# before the agent starts; the script waits for its record of the signal, then ends it.
+# "change": one SIGQUIT to every other process, then the flush. The bystander has taken
+# SIGQUIT over when it records its start, and the agent starts only then; it lives
+# until the script has seen its record of the signal and ends it, however slow the
+# machine.
 : > "$STATE/journal"
-out=$(sim sh "ulimit -c 0; trap : QUIT; bystander 10 & b=\$!
-  for i in \$(seq 200); do grep -q ' start bystander' /sim/journal && break; sleep 0.05; done
-  ACTION=change $REAP dev /sbin/hotplug power_off
-  for i in \$(seq 200); do grep -q ' SIGQUIT\$' /sim/journal && break; sleep 0.05; done
+out=$(sim sh "ulimit -c 0; trap : QUIT; bystander 600 & b=\$!
+  simwait ' start bystander [0-9]+\$' && ACTION=change $REAP dev /sbin/hotplug power_off
+  simwait ' bystander [0-9]+ SIGQUIT\$'
   kill \$b" 2> "$TESTDIR/stderr")
 # The agent's first process returns 1 at once, or ends by the broadcast if its child
 # sends it first; its child, spared by the broadcast, returns 1 after the flush.
@@ -102,12 +103,13 @@ check "power_off, empty ACTION selects change" [ "$(journal | grep -c '^kill -1 
 # "remove": the running application is killed, and the whole kill pipeline has ended,
 # before the detach script starts; the kill program takes a second to end, and the
 # pipeline kills its own shell. Neither the test's command lines nor the sandbox's may
-# name the application, or the pipeline kills them too.
+# name the application, or the pipeline kills them too. The application runs (up to
+# 60 s, should the agent miss it) from its record of its start, and the agent starts
+# only then.
 for action in remove rem; do
   : > "$STATE/journal"
-  out=$(sim -c 'end_delay 1' sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 20 & t=\$!; echo \$t
-    for i in \$(seq 200); do grep -q ' start tether' /sim/journal && break; sleep 0.05; done
-    ACTION=$action $REAP dev /sbin/hotplug gadget | head -1
+  out=$(sim -c 'end_delay 1' sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 60 & t=\$!; echo \$t
+    simwait ' start tether' && ACTION=$action $REAP dev /sbin/hotplug gadget | head -1
     wait \$t; echo \"application \$?\"" 2> "$TESTDIR/stderr")
   app=${out%%$'\n'*} rest=${out#*$'\n'}
   testing "gadget $action: status, application killed by signal 9" 'echo "$rest"' \

@@ -18,13 +18,17 @@ testing "a script started by a program is recorded with its arguments and ACTION
   "sim -e ACTION=add run '$probe' script && journal | grep '^run'" \
   "run /etc/hotplug/linkup.sh [] ACTION=add\n"
 
-# A broadcast signal reaches a process inside and nothing outside.
+# A broadcast signal reaches a process inside and nothing outside. The bystander has
+# taken SIGQUIT over when it records its start; it lives until the script has seen its
+# record of the signal and ends it, however slow the machine.
 : > "$STATE/journal"
-sleep 60 &
+sleep 3600 &
 outside=$!
-sim sh "trap : QUIT; bystander 3 &
-  for i in \$(seq 200); do grep -q 'start bystander' /sim/journal && break; sleep 0.05; done
-  dev '$probe' broadcast" >/dev/null
+trap 'kill $outside 2>/dev/null; rm -rf "$TESTDIR"' EXIT
+sim sh "trap : QUIT; bystander 600 & b=\$!
+  simwait ' start bystander [0-9]+\$' && dev '$probe' broadcast
+  simwait ' bystander [0-9]+ SIGQUIT\$'
+  kill \$b" >/dev/null
 check "broadcast reaches the bystander inside once" [ "$(journal | grep -c 'bystander .* SIGQUIT')" = 1 ]
 check "broadcast is recorded" grep -q ' kill -1 3$' "$STATE/journal"
 check "broadcast leaves processes outside alone" kill -0 "$outside"
