@@ -52,3 +52,17 @@ function(hh_shared_library name)
   set_target_properties(${name} PROPERTIES HH_DESTINATION usr/lib)
   set(HH_DELIVERABLES ${HH_DELIVERABLES} ${name} CACHE INTERNAL "")
 endfunction()
+
+# hh_device_path(OUT TARGET): where a deliverable lies on the device, relative to its
+# root (a generator expression); OUT_MODE its mode there, a library being read, not run.
+function(hh_device_path out target)
+  get_target_property(dest ${target} HH_DESTINATION)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "SHARED_LIBRARY")
+    set(${out} "${dest}/$<TARGET_SONAME_FILE_NAME:${target}>" PARENT_SCOPE)
+    set(${out}_MODE 0644 PARENT_SCOPE)
+  else()
+    set(${out} "${dest}/$<TARGET_FILE_NAME:${target}>" PARENT_SCOPE)
+    set(${out}_MODE 0755 PARENT_SCOPE)
+  endif()
+endfunction()
