@@ -51,7 +51,7 @@ probe only: uevent file|/sys/kernel/gadget/usb0/uevent|add|gadget|add|/kernel/ga
 EOF2
 # The burst: ten rounds of a cable plugged, a memory device's event, the cable pulled,
 # the battery low, the battery charged (no event), a module's event. FILE VALUE rows.
-burst="" burst_events=0 burst_runs=0
+burst="" burst_events=0 burst_runs=0 burst_logs=0
 for round in 1 2 3 4 5 6 7 8 9 10; do
   burst+="/sys/kernel/gadget/usb0/cable 1
 /sys/devices/virtual/mem/null/uevent change
@@ -60,7 +60,7 @@ for round in 1 2 3 4 5 6 7 8 9 10; do
 /sys/kernel/power_off/request/battery 100
 /sys/module/standin/uevent change
 "
-  burst_events=$((burst_events + 5)) burst_runs=$((burst_runs + 3))
+  burst_events=$((burst_events + 5)) burst_runs=$((burst_runs + 3)) burst_logs=$((burst_logs + 2))
 done
 burst=${burst%$'\n'}
 
@@ -78,6 +78,7 @@ cut -d'|' -f1-3 "$TESTDIR/events" > "$TESTDIR/in/events"
 printf '%s\n' "$burst" > "$TESTDIR/in/burst"
 echo "$burst_events" > "$TESTDIR/in/burst.events"
 echo "$burst_runs" > "$TESTDIR/in/burst.runs"
+echo "$burst_logs" > "$TESTDIR/in/burst.logs"
 printf '%s\n' "$type_cases" > "$TESTDIR/in/types"
 cp "$TESTDIR/screens" "$HH_SOURCE/tests/vmdev/cases.sh" "$TESTDIR/in/"
 files=()
@@ -252,7 +253,7 @@ testing "burst, real agent: every script run once, with its event's SEQNUM" \
   "grep '^run ' $c/burst.journal | sort" "$(expected_runs "$b0" | sort)\n"
 testing "burst, real agent: every log line" \
   "grep -o 'hotplug: .*' $c/burst.log | sort | uniq -c | sed 's/^ *//'" \
-  "10 hotplug: gadget_add++++++++++++++call\n10 hotplug: gadget_remove++++++++++++++call\n"
+  "$((burst_logs / 2)) hotplug: gadget_add++++++++++++++call\n$((burst_logs / 2)) hotplug: gadget_remove++++++++++++++call\n"
 testing "burst, real agent: no zombie left" "cat $c/burst.zombies" ""
 
 # The power key, last: the agent's child signals every process; the bystander (ready

@@ -108,6 +108,12 @@ agents_done() {
   i=0
   while pidof hotplug > /dev/null && [ "$i" -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
 }
+# logged N: waits (bounded) until the system log has N lines of the agent: syslogd
+# writes what it was sent a moment after the sender has ended.
+logged() {
+  i=0
+  until [ "$(grep -c 'hotplug:' /var/log/messages)" -ge "$1" ] || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
+}
 # awaitn N PATTERN: waits (bounded) until N journal records match PATTERN.
 awaitn() {
   i=0
@@ -154,6 +160,7 @@ while IFS='|' read -r name file value; do
 done < "$in/events"
 agents_done
 keep agent
+logged 2
 grep 'hotplug:' /var/log/messages > "$o/agent.log"
 # The command line: no subsystem the agent knows, and a second argument.
 { ACTION=add hotplug nosuch; echo "unknown $?"
@@ -174,6 +181,7 @@ read -r t2 _ < /proc/uptime
 echo "$t0 $t1" | awk '{ printf "%.2f\n", $2 - $1 }' > "$o/burst.raised"
 echo "$t0 $t2" | awk '{ printf "%.2f\n", $2 - $1 }' > "$o/burst.done"
 keep burst
+logged $(($(cat "$o/burst.log.before") + $(cat "$in/burst.logs")))
 grep 'hotplug:' /var/log/messages | tail -n +$(($(cat "$o/burst.log.before") + 1)) > "$o/burst.log"
 # Zombies left, by their state in /proc/PID/stat: one that its parent reaps a moment
 # later is not left, so the count is taken again (bounded) until it is none.
