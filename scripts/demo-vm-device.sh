@@ -9,15 +9,26 @@ trap : QUIT
 d=$VMDEV_OUT/demo
 mkdir -p "$d"
 
+gadget=/sys/kernel/gadget/usb0 power=/sys/kernel/power_off/request
+# raise FILE VALUE WHAT: sets the stand-in hardware's state; the kernel raises the event
+# and runs its hotplug helper, /sbin/hotplug. Shows the event as the kernel numbered it.
+raise() {
+  say "echo $2 > $1    ($3)"
+  echo "$2" > "$1"
+  set -- $(grep '^raise ' /dev/standin | tail -1)
+  echo "kernel: uevent SUBSYSTEM=$2 ACTION=$3 SEQNUM=$(cat /sys/kernel/uevent_seqnum) -> /sbin/hotplug $2"
+}
 begin() { n=$1; record "step $n"; logger -t demo "step $n"; exec > "$d/$n.out" 2>&1; }
 say() { echo "\$ $*"; }
 do_() { say "$@"; "$@"; echo "(exit status $?)"; }
-# Waits (up to 10 s) for a journal record, so that what a child process does after its
+# Waits (up to 30 s) for a journal record, so that what a child process does after its
 # parent returned is counted in the step that caused it.
 await() {
   i=0
-  until grep -q "$1" /dev/standin || [ "$i" -ge 200 ]; do sleep 0.05; i=$((i + 1)); done
+  until grep -q "$1" /dev/standin || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
 }
+
+grep -m1 '^model name' /proc/cpuinfo > "$d/cpuinfo"
 
 begin 1
 # The graphics driver loads libaccelhost, brings the display up through the stand-in
@@ -40,13 +51,9 @@ begin 3
 # The USB-connection application runs while the cable is in.
 /usr/velmo/tethermode.vxe 60 &
 await "start tether"
-say "ACTION=add hotplug gadget"
-ACTION=add /sbin/hotplug gadget
-echo "(exit status $?)"
+raise $gadget/cable 1 "the cable plugged in"
 await "run /etc/hotplug/linkup.sh"
-say "ACTION=remove hotplug gadget"
-ACTION=remove /sbin/hotplug gadget
-echo "(exit status $?)"
+raise $gadget/cable 0 "the cable pulled out"
 await "run /etc/hotplug/linkdown.sh"
 say "pidof tethermode.vxe (none left: it was killed)"
 pidof tethermode.vxe || echo "(none)"
@@ -81,12 +88,24 @@ say "the image's second half, from its offset in both"
 do_ blockdiff /tmp/image.bin 150000 /dev/ubiblock0 150000
 
 begin 6
-say "ACTION=remove hotplug power_off"
-ACTION=remove /sbin/hotplug power_off
-echo "(exit status $?)"
+raise $power/battery 5 "the battery below its low mark, $(cat $power/low) %"
 await "run /usr/velmo/blkdrain"
 
 begin 7
 touch /tmp/display-down
 wait "$gl"
 echo "(graphics driver's exit status $?)"
+
+begin 8
+# The power key, last: the agent's child signals every process (the system log's
+# daemon too, so this step's lines are the journal's), then flushes the flash.
+bystander 60 /tmp/bystander.ready &
+by=$!
+i=0
+while [ ! -e /tmp/bystander.ready ] && [ "$i" -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+say "bystander 60 &    (a program running, pid $by)"
+raise $power/key 1 "the power key pressed"
+await "run /usr/velmo/blkdrain"
+wait "$by"
+echo "(the program's exit status $?: ended by SIGQUIT)"
+pidof syslogd > /dev/null || echo "(syslogd ended by it too)"

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
 # The demonstration in the booted device: the release tarball of the device build in a
-# real ARM Linux kernel under qemu-system-arm (vmdev), the seven steps run there by
+# real ARM Linux kernel under qemu-system-arm (vmdev), the eight steps run there by
 # scripts/demo-vm-device.sh, then what each step did and a screenshot's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,7 @@ state=$top/build/device/demo-vm
 rm -rf "$state/out" "$state"/journal.*
 vmdev=("$top/vmdev/vmdev" -b "$top/build/device" -s "$state" -t "$tarball" -l "$libc")
 
-echo "== booting it (qemu-system-arm -M raspi0, Debian's Pi Zero kernel, stand-in drivers as modules)"
+echo "== booting it (qemu-system-arm -M versatilepb -cpu arm926, our kernel, stand-in drivers as a module)"
 legend
 set +e
 "${vmdev[@]}" -c 'fb_notyet 1' -f scripts/demo-vm-device.sh sh 'sh /vmdev/in/demo-vm-device.sh'
@@ -28,6 +28,7 @@ status=$?
 set -e
 out=$state/out
 echo "   kernel: $(grep -m1 'Linux version' "$out/dmesg" | sed 's/^\[[ 0-9.]*\] //')"
+echo "   core: $(cat "$out/demo/cpuinfo")"
 
 # The journal and the system log, split at the step markers; log lines without their
 # date and host name.
@@ -38,13 +39,16 @@ sed 's/^[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]* [^ ]* /log /' "$out/syslog" |
 titles=(
   "Display up: the graphics driver loads libaccelhost, brings up the display, presents 3 frames"
   "Screen text: screentext writes lines into the reserved display memory"
-  "USB cable plugged in, then pulled: hotplug gadget add, remove"
+  "USB cable plugged in, then pulled: the kernel runs hotplug gadget (add, remove)"
   "SD card mounted and unmounted: sdmgr mount, umount (a FAT card on the emulated SD host)"
   "Firmware image written to the UBI flash volume and checked: blockdiff, tallyfile"
-  "Low battery: hotplug power_off remove flushes the flash"
+  "Low battery: the kernel runs hotplug power_off (remove): sync, then the flash flushed"
   "Display down: the graphics driver shuts libaccelhost down"
 )
 print_steps "$out/demo" "$state" "${titles[@]}"
+printf '\n[8] %s\n' "Power key: hotplug power_off change signals every process, then flushes the flash"
+sed 's/^/    | /' "$out/demo/8.out"
+[ -f "$state/journal.8" ] && sed 's/^/    > /' "$state/journal.8"
 
 "${vmdev[@]}" shot "$state/screen.png"
 printf '\n== done (status %d); the screen at the end, read from the device'"'"'s /dev/mem: %s\n' "$status" "$state/screen.png"

@@ -36,6 +36,34 @@ cat > "$TESTDIR/screens" <<'EOF2'
 300|100|wraps past the right edge
 0|236|cut at the bottom
 EOF2
+# The kernel's events, raised from the stand-in hardware or a kobject's uevent file:
+# name|file|value written|SUBSYSTEM|ACTION|DEVPATH (a pattern). The agent acts on the
+# first three; "probe only:" rows are raised with the probe in its place only.
+cat > "$TESTDIR/events" <<'EOF2'
+cable plugged|/sys/kernel/gadget/usb0/cable|1|gadget|add|/kernel/gadget/usb0
+cable pulled|/sys/kernel/gadget/usb0/cable|0|gadget|remove|/kernel/gadget/usb0
+battery low|/sys/kernel/power_off/request/battery|5|power_off|remove|/kernel/power_off/request
+a memory device|/sys/devices/virtual/mem/null/uevent|change|mem|change|/devices/virtual/mem/null
+a module|/sys/module/standin/uevent|change|module|change|/module/standin
+a block device|/sys/block/mmcblk0/uevent|change|block|change|/devices/*/block/mmcblk0
+probe only: power key|/sys/kernel/power_off/request/key|1|power_off|change|/kernel/power_off/request
+probe only: uevent file|/sys/kernel/gadget/usb0/uevent|add|gadget|add|/kernel/gadget/usb0
+EOF2
+# The burst: ten rounds of a cable plugged, a memory device's event, the cable pulled,
+# the battery low, the battery charged (no event), a module's event. FILE VALUE rows.
+burst="" burst_events=0 burst_runs=0 burst_logs=0
+for round in 1 2 3 4 5 6 7 8 9 10; do
+  burst+="/sys/kernel/gadget/usb0/cable 1
+/sys/devices/virtual/mem/null/uevent change
+/sys/kernel/gadget/usb0/cable 0
+/sys/kernel/power_off/request/battery 5
+/sys/kernel/power_off/request/battery 100
+/sys/module/standin/uevent change
+"
+  burst_events=$((burst_events + 5)) burst_runs=$((burst_runs + 3)) burst_logs=$((burst_logs + 2))
+done
+burst=${burst%$'\n'}
+
 # What the device gets: the case script and its tables, and the image check tools'
 # tables with their fixtures, as the sandbox's tests make them.
 mkdir -p "$TESTDIR/in"
@@ -46,15 +74,50 @@ done
 tar -C "$TESTDIR/tables" -cf "$TESTDIR/in/tables.tar" .
 cp "$HH_SOURCE/tests/imgcheck/run_cases.sh" "$TESTDIR/in/"
 cut -d'|' -f1-3 "$TESTDIR/requests" > "$TESTDIR/in/requests"
+cut -d'|' -f1-3 "$TESTDIR/events" > "$TESTDIR/in/events"
+printf '%s\n' "$burst" > "$TESTDIR/in/burst"
+echo "$burst_events" > "$TESTDIR/in/burst.events"
+echo "$burst_runs" > "$TESTDIR/in/burst.runs"
+echo "$burst_logs" > "$TESTDIR/in/burst.logs"
 printf '%s\n' "$type_cases" > "$TESTDIR/in/types"
 cp "$TESTDIR/screens" "$HH_SOURCE/tests/vmdev/cases.sh" "$TESTDIR/in/"
 files=()
 for f in "$TESTDIR"/in/*; do files+=(-f "$f"); done
-vm=("$VMDEV" -b "$HH_BUILD" -s "$STATE" -t "$tarball" -l "$libc")
+# A hung boot ends after 240 s with the console's last lines.
+vm=("$VMDEV" -b "$HH_BUILD" -s "$STATE" -t "$tarball" -l "$libc" --bound 240)
 "${vm[@]}" "${files[@]}" sh 'sh /vmdev/in/cases.sh'
 check "the case script ended with status 0" [ "$("$VMDEV" -s "$STATE" status)" = 0 ]
 c=$STATE/out/c
-[ -d "$c" ] || { fail "the device brought no cases back"; finish; exit 1; }
+[ -d "$c" ] || { fail "the device brought no cases back"; # Power cuts, a boot each on a new card: the data written is whole after the low-battery
+# event's flush, and lost without an event (the negative control, so that the first can
+# fail). The power key's handler flushes the flash only, no sync: the card's data is lost.
+# event|what the card keeps
+cat > "$TESTDIR/cuts" <<'EOF2'
+battery|whole
+none|lost
+key|lost
+EOF2
+cp "$HH_SOURCE/tests/vmdev/powercut.sh" "$TESTDIR/powercut.sh"
+while IFS='|' read -r event keeps; do
+  rm -f "$STATE/sd.img"
+  echo "$event" > "$TESTDIR/cut.event"
+  "${vm[@]}" --settle 0 -f "$TESTDIR/powercut.sh" -f "$TESTDIR/cut.event" sh 'sh /vmdev/in/powercut.sh' > "$TESTDIR/cut.out" 2> "$TESTDIR/cut.err"
+  sed 's/^/    (standard error) /' "$TESTDIR/cut.err"
+  check "power cut after '$event': the run ended by the cut" [ -f "$STATE/out/powercut" ]
+  testing "power cut after '$event': the device's side" "cat $TESTDIR/cut.out" ""
+  # The card's partition as the host reads it, without a loop device.
+  dd if="$STATE/sd.img" of="$TESTDIR/card.img" bs=1M skip=1 count=55 2>/dev/null
+  fsck.vfat -n "$TESTDIR/card.img" > "$TESTDIR/fsck" 2>&1
+  testing "power cut after '$event': fsck.vfat finds nothing but the dirty bit" \
+    "grep -v -e '^fsck.fat ' -e 'Dirty bit is set' -e 'not properly unmounted' -e 'Automatically removing dirty bit' \
+       -e 'Leaving filesystem unchanged' -e '^ *Some data may be corrupt' -e '^$' -e 'files, .* clusters\$' $TESTDIR/fsck" ""
+  got=lost
+  if mcopy -n -i "$TESTDIR/card.img" ::DATA.BIN "$TESTDIR/data" 2>/dev/null &&
+     [ "$(sha256sum < "$TESTDIR/data" | cut -d' ' -f1)" = "$(cat "$STATE/out/sum")" ]; then got=whole; fi
+  testing "power cut after '$event': the card's data is $keeps" "echo $got" "$keeps\n"
+  echo "power cut after '$event': $(grep -o 'run .*' "$STATE/out/cut.journal" | head -1), data $got; fsck: $(tr '\n' ' ' < "$TESTDIR/fsck")"
+done < "$TESTDIR/cuts"
+finish; exit 1; }
 
 # The display driver's view: the sandbox's expected journal, less what only the sandbox
 # sees (descriptor numbers, /dev/mem), with the accelerator mapping as the kernel
@@ -121,16 +184,110 @@ for t in $imgcheck; do
   check_rows "$TESTDIR/tables/$t/table" "$c/table.$t" "$t: "
 done
 
-# The hotplug agent.
-testing "hotplug: statuses" "cat $c/hotplug" \
-  "add 1\nremove 0\napplication 137\nlow battery 1\nunknown 1\ntwo arguments 1\n"
-testing "hotplug: scripts and programs started" "grep -v '^start tethermode.vxe' $c/hotplug.journal" \
-  "run /etc/hotplug/linkup.sh [] ACTION=add\nrun /etc/hotplug/linkdown.sh [] ACTION=remove\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\n"
-testing "hotplug: its log at LOG_INFO" "grep -o 'user.info hotplug: .*' $STATE/out/syslog" \
-  "user.info hotplug: gadget_add++++++++++++++call\nuser.info hotplug: gadget_remove++++++++++++++call\nuser.info hotplug: .....error.........\n"
-# The agent's first process returns 1, unless its child's broadcast reaches it first
-# (on the booted device it usually does): then it ends by the signal, status 131.
-testing "power-off: the bystander ended by SIGQUIT, the flash drained" \
-  "sed 's/^power off \(1\|131\)$/power off 1 or SIGQUIT/' $c/poweroff $c/poweroff.journal" \
-  "power off 1 or SIGQUIT\nbystander 131\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change\n"
+# The kernel's hotplug call, seen by a probe in the agent's place: the argument and
+# environment of each event, descriptors 0-2 closed. The latency is the probe's start
+# less the stand-in's time just before it raised the event.
+n=0
+while IFS='|' read -r name file value subsystem action devpath; do
+  n=$((n + 1))
+  line=$(grep '^probe ' "$c/probe.journal" | sed -n "${n}p" | sed 's/SEQNUM=[0-9]*/SEQNUM=n/; s/ at [0-9.]*$/ at T/')
+  # DEVPATH is a pattern; the rest is taken as it is.
+  if [[ "$line" == "probe [$subsystem] fds=0:closed,1:closed,2:closed ACTION=$action SUBSYSTEM=$subsystem DEVPATH="$devpath" SEQNUM=n HOME=/ PATH=/sbin:/bin:/usr/sbin:/usr/bin at T" ]]; then
+    pass "kernel's call, $name: $subsystem $action, the helper's argument, environment, closed descriptors"
+  else fail "kernel's call, $name: $subsystem $action"; echo "    got: $line"; fi
+done < "$TESTDIR/events"
+testing "kernel's call: SEQNUMs rising, one run per event" \
+  "grep -o 'SEQNUM=[0-9]*' $c/probe.journal | cut -d= -f2 | awk 'NR > 1 && \$1 <= prev { print \"not rising: \" \$1 } { prev = \$1 } END { print NR }'" \
+  "$n\n"
+latency() {  # raise and probe records in pairs -> milliseconds, one a line
+  awk '/^raise / { t = $NF } /^probe / && t { printf "%.1f\n", ($NF - t) * 1000; t = 0 }' "$1"
+}
+echo "event -> helper start latency (ms), one event at a time: $(latency "$c/probe.journal" | tr '\n' ' ')"
+latency "$c/probe.journal" > "$TESTDIR/latency"
+
+# The real agent for the same events, as the kernel runs it: the scripts it started get
+# the event's ACTION and SEQNUM; the kernel's other events leave nothing behind.
+seq0=$(cat "$c/agent.seqnum")
+testing "kernel-run agent: the USB application killed when the cable is pulled" "cat $c/agent.app" "application 137\n"
+testing "kernel-run agent: scripts and programs started, with the event's SEQNUM" \
+  "grep -v -e '^start tethermode.vxe' -e '^raise ' $c/agent.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
+  "run /etc/hotplug/linkup.sh [] ACTION=add SEQNUM=n\nrun /etc/hotplug/linkdown.sh [] ACTION=remove SEQNUM=n\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove SEQNUM=n\n"
+testing "kernel-run agent: each script's SEQNUM is its event's" \
+  "grep -o 'SEQNUM=[0-9]*' $c/agent.journal | cut -d= -f2 | awk -v s=$seq0 '{ print \$1 - s }'" "1\n2\n3\n"
+testing "kernel-run agent: its log at LOG_INFO, nothing for the other subsystems" \
+  "grep -o 'user.info hotplug: .*' $c/agent.log" \
+  "user.info hotplug: gadget_add++++++++++++++call\nuser.info hotplug: gadget_remove++++++++++++++call\n"
+testing "hotplug's command line: unknown subsystem, two arguments" "cat $c/hotplug" "unknown 1\ntwo arguments 1\n"
+testing "hotplug's command line: its log" "grep -c 'user.info hotplug: .....error.........' $STATE/out/syslog" "1\n"
+
+# The burst: with the probe one run per SEQNUM, nothing else raised in between; with the
+# real agent every script and log line accounted for, no zombie left.
+# expected_runs SEQ0: the scripts each event of the burst starts, in order.
+expected_runs() {
+  local s=$1 file value
+  while read -r file value; do
+    case "$file $value" in
+      */battery\ 100) continue ;;
+      */cable\ 1) echo "run /etc/hotplug/linkup.sh [] ACTION=add SEQNUM=$((s + 1))" ;;
+      */cable\ 0) echo "run /etc/hotplug/linkdown.sh [] ACTION=remove SEQNUM=$((s + 1))" ;;
+      */battery\ 5) echo "run /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove SEQNUM=$((s + 1))" ;;
+    esac
+    s=$((s + 1))
+  done <<< "$burst"
+}
+read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/probeburst.seqnum")"
+testing "burst ($burst_events events), probe: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
+testing "burst, probe: one run per SEQNUM" \
+  "grep '^probe ' $c/probeburst.journal | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | sort -n | uniq | awk -v s=$b0 '{ print \$1 - s }' | tr '\n' ' '; echo" \
+  "$(seq -s ' ' 1 "$burst_events") \n"
+check "burst, probe: every run with descriptors closed and HOME=/" \
+  [ "$(grep -c '^probe .*fds=0:closed,1:closed,2:closed .* HOME=/ ' "$c/probeburst.journal")" = "$burst_events" ]
+span() {  # the first raise to the last helper start, in milliseconds
+  awk '/^raise / && !t0 { t0 = $NF } /^probe / { t = $NF } END { printf "%.0f", (t - t0) * 1000 }' "$1"
+}
+echo "burst, probe: $burst_events helper runs started within $(span "$c/probeburst.journal") ms of the first event"
+echo "burst, real agent: raised in $(cat "$c/burst.raised") s, every script run and every agent ended after $(cat "$c/burst.done") s"
+read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/burst.seqnum")"
+testing "burst, real agent: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
+testing "burst, real agent: every script run once, with its event's SEQNUM" \
+  "grep '^run ' $c/burst.journal | sort" "$(expected_runs "$b0" | sort)\n"
+testing "burst, real agent: every log line" \
+  "grep -o 'hotplug: .*' $c/burst.log | sort | uniq -c | sed 's/^ *//'" \
+  "$((burst_logs / 2)) hotplug: gadget_add++++++++++++++call\n$((burst_logs / 2)) hotplug: gadget_remove++++++++++++++call\n"
+testing "burst, real agent: no zombie left" "cat $c/burst.zombies" ""
+
+# The power key, last: the agent's child signals every process; the bystander (ready
+# before the key was pressed) ends by SIGQUIT, the flash drained.
+testing "power key: the bystander ended by SIGQUIT, the flash drained" \
+  "cat $c/poweroff; grep -v '^raise ' $c/poweroff.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
+  "bystander 131\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change SEQNUM=n\n"
+# Power cuts, a boot each on a new card: the data written is whole after the low-battery
+# event's flush, and lost without an event (the negative control, so that the first can
+# fail). The power key's handler flushes the flash only, no sync: the card's data is lost.
+# event|what the card keeps
+cat > "$TESTDIR/cuts" <<'EOF2'
+battery|whole
+none|lost
+key|lost
+EOF2
+cp "$HH_SOURCE/tests/vmdev/powercut.sh" "$TESTDIR/powercut.sh"
+while IFS='|' read -r event keeps; do
+  rm -f "$STATE/sd.img"
+  echo "$event" > "$TESTDIR/cut.event"
+  "${vm[@]}" --settle 0 -f "$TESTDIR/powercut.sh" -f "$TESTDIR/cut.event" sh 'sh /vmdev/in/powercut.sh' > "$TESTDIR/cut.out" 2> "$TESTDIR/cut.err"
+  sed 's/^/    (standard error) /' "$TESTDIR/cut.err"
+  check "power cut after '$event': the run ended by the cut" [ -f "$STATE/out/powercut" ]
+  testing "power cut after '$event': the device's side" "cat $TESTDIR/cut.out" ""
+  # The card's partition as the host reads it, without a loop device.
+  dd if="$STATE/sd.img" of="$TESTDIR/card.img" bs=1M skip=1 count=55 2>/dev/null
+  fsck.vfat -n "$TESTDIR/card.img" > "$TESTDIR/fsck" 2>&1
+  testing "power cut after '$event': fsck.vfat finds nothing but the dirty bit" \
+    "grep -v -e '^fsck.fat ' -e 'Dirty bit is set' -e 'not properly unmounted' -e 'Automatically removing dirty bit' \
+       -e 'Leaving filesystem unchanged' -e '^ *Some data may be corrupt' -e '^$' -e 'files, .* clusters\$' $TESTDIR/fsck" ""
+  got=lost
+  if mcopy -n -i "$TESTDIR/card.img" ::DATA.BIN "$TESTDIR/data" 2>/dev/null &&
+     [ "$(sha256sum < "$TESTDIR/data" | cut -d' ' -f1)" = "$(cat "$STATE/out/sum")" ]; then got=whole; fi
+  testing "power cut after '$event': the card's data is $keeps" "echo $got" "$keeps\n"
+  echo "power cut after '$event': $(grep -o 'run .*' "$STATE/out/cut.journal" | head -1), data $got; fsck: $(tr '\n' ' ' < "$TESTDIR/fsck")"
+done < "$TESTDIR/cuts"
 finish

@@ -12,7 +12,7 @@ fresh() { : > /dev/standin; }
 keep() { cat /dev/standin > "$o/$1.journal"; }
 await() {
   i=0
-  until grep -q "$1" /dev/standin || [ "$i" -ge 200 ]; do sleep 0.05; i=$((i + 1)); done
+  until grep -q "$1" /dev/standin || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
 }
 marker() { head -c "$1" /dev/zero | tr '\000' '\245'; }
 # region ADDR LEN: what physical memory holds there: zero, marker (0xa5) or mixed.
@@ -97,29 +97,112 @@ for t in /tmp/tables/*; do
   (sh "$in/run_cases.sh" "$(cat "$t/program")" "$t/table" "$t/fix") > "$o/table.${t##*/}"
 done
 
-# The hotplug agent's gadget events with the USB application running, then low battery.
+# The kernel's hotplug call. Each row raises one event: a table row is
+# name|file|value, the value written to the file (the stand-in hardware's state, or a
+# kobject's uevent file). First with a probe in the agent's place, which journals what
+# the kernel gave it; then the real agent for the same rows.
+hw=/sys/kernel
+gadget=$hw/gadget/usb0 power=$hw/power_off/request
+# agents_done: waits (bounded) until no hotplug run is left.
+agents_done() {
+  i=0
+  while pidof hotplug > /dev/null && [ "$i" -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+}
+# logged N: waits (bounded) until the system log has N lines of the agent: syslogd
+# writes what it was sent a moment after the sender has ended.
+logged() {
+  i=0
+  until [ "$(grep -c 'hotplug:' /var/log/messages)" -ge "$1" ] || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
+}
+# awaitn N PATTERN: waits (bounded) until N journal records match PATTERN.
+awaitn() {
+  i=0
+  until [ "$(grep -c "$2" /dev/standin)" -ge "$1" ] || [ "$i" -ge 2400 ]; do sleep 0.05; i=$((i + 1)); done
+}
+echo 100 > $power/battery
+mount --bind /usr/bin/hotprobe /sbin/hotplug
+fresh
+n=0
+while IFS='|' read -r name file value; do
+  [ -n "$name" ] || continue
+  n=$((n + 1))
+  echo "$value" > "$file"
+  awaitn "$n" '^probe '
+done < "$in/events"
+keep probe
+# The burst (below) with the probe: one run per event.
+echo 100 > $power/battery
+fresh
+cat /sys/kernel/uevent_seqnum > "$o/probeburst.seqnum"
+while read -r file value; do echo "$value" > "$file"; done < "$in/burst"
+cat /sys/kernel/uevent_seqnum >> "$o/probeburst.seqnum"
+awaitn "$(cat "$in/burst.events")" '^probe '
+keep probeburst
+umount /sbin/hotplug
+
+# The real agent: the USB application runs while the cable is in; the battery falls
+# below its low mark; then the kernel's other events, which the agent ignores.
 fresh
 /usr/velmo/tethermode.vxe 60 &
 app=$!
 await "start tethermode"
-{ ACTION=add hotplug gadget; echo "add $?"
-  await "run /etc/hotplug/linkup.sh"
-  ACTION=remove hotplug gadget; echo "remove $?"
-  await "run /etc/hotplug/linkdown.sh"
-  wait "$app"; echo "application $?"
-  ACTION=remove hotplug power_off; echo "low battery $?"
-  await "run /usr/velmo/blkdrain"
-  ACTION=add hotplug nosuch; echo "unknown $?"
+seq0=$(cat /sys/kernel/uevent_seqnum)
+echo "$seq0" > "$o/agent.seqnum"
+echo 100 > $power/battery
+while IFS='|' read -r name file value; do
+  case $name in ""|"probe only:"*) continue ;; esac
+  echo "$value" > "$file"
+  case $name in
+    "cable plugged") await "run /etc/hotplug/linkup.sh" ;;
+    "cable pulled") await "run /etc/hotplug/linkdown.sh"; wait "$app"; echo "application $?" > "$o/agent.app" ;;
+    "battery low") await "run /usr/velmo/blkdrain" ;;
+  esac
+done < "$in/events"
+agents_done
+keep agent
+logged 2
+grep 'hotplug:' /var/log/messages > "$o/agent.log"
+# The command line: no subsystem the agent knows, and a second argument.
+{ ACTION=add hotplug nosuch; echo "unknown $?"
   ACTION=add hotplug gadget extra; echo "two arguments $?"; } > "$o/hotplug" 2>/dev/null
-keep hotplug
 
-# Power-off: the agent's child signals every process; a bystander that does not catch
-# SIGQUIT ends, init and this script (which catch it) stay.
+# A burst: events raised back to back, as fast as the hardware's state changes.
+echo 100 > $power/battery
 fresh
-bystander 60 &
+grep -c 'hotplug:' /var/log/messages > "$o/burst.log.before"
+cat /sys/kernel/uevent_seqnum > "$o/burst.seqnum"
+read -r t0 _ < /proc/uptime
+while read -r file value; do echo "$value" > "$file"; done < "$in/burst"
+read -r t1 _ < /proc/uptime
+cat /sys/kernel/uevent_seqnum >> "$o/burst.seqnum"
+awaitn "$(cat "$in/burst.runs")" '^run '
+agents_done
+read -r t2 _ < /proc/uptime
+echo "$t0 $t1" | awk '{ printf "%.2f\n", $2 - $1 }' > "$o/burst.raised"
+echo "$t0 $t2" | awk '{ printf "%.2f\n", $2 - $1 }' > "$o/burst.done"
+keep burst
+logged $(($(cat "$o/burst.log.before") + $(cat "$in/burst.logs")))
+grep 'hotplug:' /var/log/messages | tail -n +$(($(cat "$o/burst.log.before") + 1)) > "$o/burst.log"
+# Zombies left, by their state in /proc/PID/stat: one that its parent reaps a moment
+# later is not left, so the count is taken again (bounded) until it is none.
+zombies() {
+  for s in /proc/[0-9]*/stat; do read -r pid comm state ppid rest < "$s" 2>/dev/null && echo "$state $pid $comm parent $ppid"; done |
+    awk '$1 == "Z"'
+}
+i=0
+while [ -n "$(zombies)" ] && [ "$i" -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+zombies > "$o/burst.zombies"
+
+# Power-off with the power key: the agent's child signals every process; a bystander
+# that does not catch SIGQUIT ends, init and this script (which catch it) stay. The
+# bystander says when SIGQUIT would end it, before the key is pressed.
+fresh
+rm -f /tmp/bystander.ready
+bystander 60 /tmp/bystander.ready &
 bystander=$!
-ACTION=change hotplug power_off
-echo "power off $?" > "$o/poweroff"
+i=0
+while [ ! -e /tmp/bystander.ready ] && [ "$i" -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+echo 1 > $power/key
 await "run /usr/velmo/blkdrain"
 wait "$bystander"
 echo "bystander $?" >> "$o/poweroff"

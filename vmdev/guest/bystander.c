@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The handheld-userland authors
 // SPDX-License-Identifier: MIT
 /*
- * bystander [SECONDS]: a process that SIGQUIT ends, as a program the device started
- * would be. A shell script's background command inherits SIGQUIT ignored, so a plain
- * "sleep &" cannot stand for one: this puts the default action back, then sleeps.
+ * bystander [SECONDS [READY]]: a process that SIGQUIT ends, as a program the device
+ * started would be. A shell script's background command inherits SIGQUIT ignored, so a
+ * plain "sleep &" cannot stand for one: this puts the default action back, then creates
+ * the file READY (if given), so that a test knows the signal now ends it, then sleeps.
  */
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +14,12 @@
 int main(int argc, char **argv)
 {
 	signal(SIGQUIT, SIG_DFL);
+	if (argc > 2) {
+		int fd = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (fd < 0)
+			return 2;
+		close(fd);
+	}
 	sleep(argc > 1 ? atoi(argv[1]) : 30);
 	return 0;
 }

@@ -14,6 +14,9 @@
  * be answered "not yet" (EAGAIN) before one succeeds.
  */
 #include <linux/fs.h>
+#include <linux/kobject.h>
+#include <linux/sysfs.h>
+#include <linux/timekeeping.h>
 #include <linux/miscdevice.h>
 #include <linux/mm.h>
 #include <linux/module.h>
@@ -254,6 +257,164 @@ static const struct file_operations ga3d_fops = {
 	.llseek = default_llseek,
 };
 
+/*
+ * The stand-in hardware behind the hotplug events: the USB port's cable, the power key
+ * and the battery. Each is a kobject in a kset named after the subsystem its events
+ * carry (/sys/kernel/gadget/usb0, /sys/kernel/power_off/request); a test sets the
+ * hardware's state through their attributes and the kernel raises the event, running
+ * its hotplug helper as for any other event:
+ *
+ *   gadget/usb0/cable         1: a cable plugged in ("add"), 0: pulled out ("remove")
+ *   power_off/request/key     1: the power key pressed ("change")
+ *   power_off/request/battery the battery level (percent); falling below the low mark
+ *                             raises "remove"
+ *   power_off/request/low     the low mark (default 10)
+ *   .../uevent                "add", "remove" or "change": that event, as a device's
+ *                             uevent file raises it
+ *
+ * Each event raised is journaled with the time just before the kernel takes it:
+ * "raise SUBSYSTEM ACTION at SECONDS.NANOSECONDS".
+ */
+static struct kset *gadget_set, *power_set;
+static struct kobject *usb0, *request;
+static int cable, battery = 100, low_mark = 10;
+static DEFINE_MUTEX(hw_lock);
+
+static void raise_event(struct kobject *kobj, enum kobject_action action)
+{
+	static const char *const names[] = { [KOBJ_ADD] = "add", [KOBJ_REMOVE] = "remove",
+					     [KOBJ_CHANGE] = "change" };
+	struct timespec64 now;
+	int ret;
+
+	ktime_get_real_ts64(&now);
+	record("raise %s %s at %lld.%09ld\n", kobj->kset->kobj.name, names[action],
+	       (long long)now.tv_sec, now.tv_nsec);
+	ret = kobject_uevent(kobj, action);
+	if (ret)
+		record("raise %s %s -> %d\n", kobj->kset->kobj.name, names[action], ret);
+}
+
+static ssize_t hw_show(struct kobject *kobj, struct kobj_attribute *attr, char *buf)
+{
+	int v = 0;
+
+	if (!strcmp(attr->attr.name, "cable"))
+		v = cable;
+	else if (!strcmp(attr->attr.name, "battery"))
+		v = battery;
+	else if (!strcmp(attr->attr.name, "low"))
+		v = low_mark;
+	return sysfs_emit(buf, "%d\n", v);
+}
+
+static ssize_t uevent_store(struct kobject *kobj, struct kobj_attribute *attr, const char *buf,
+			    size_t count)
+{
+	if (sysfs_streq(buf, "add"))
+		raise_event(kobj, KOBJ_ADD);
+	else if (sysfs_streq(buf, "remove"))
+		raise_event(kobj, KOBJ_REMOVE);
+	else if (sysfs_streq(buf, "change"))
+		raise_event(kobj, KOBJ_CHANGE);
+	else
+		return -EINVAL;
+	return count;
+}
+
+static ssize_t hw_store(struct kobject *kobj, struct kobj_attribute *attr, const char *buf,
+			size_t count)
+{
+	const char *name = attr->attr.name;
+	int v, ret = kstrtoint(buf, 10, &v);
+
+	if (ret)
+		return ret;
+	mutex_lock(&hw_lock);
+	if (!strcmp(name, "cable")) {
+		v = !!v;
+		if (v != cable)
+			raise_event(kobj, v ? KOBJ_ADD : KOBJ_REMOVE);
+		cable = v;
+	} else if (!strcmp(name, "key")) {
+		if (v)
+			raise_event(kobj, KOBJ_CHANGE);
+	} else if (!strcmp(name, "battery")) {
+		if (battery >= low_mark && v < low_mark)
+			raise_event(kobj, KOBJ_REMOVE);
+		battery = v;
+	} else if (!strcmp(name, "low")) {
+		low_mark = v;
+	}
+	mutex_unlock(&hw_lock);
+	return count;
+}
+
+static struct kobj_attribute cable_attr = __ATTR(cable, 0644, hw_show, hw_store);
+static struct kobj_attribute key_attr = __ATTR(key, 0200, NULL, hw_store);
+static struct kobj_attribute battery_attr = __ATTR(battery, 0644, hw_show, hw_store);
+static struct kobj_attribute low_attr = __ATTR(low, 0644, hw_show, hw_store);
+static struct kobj_attribute uevent_attr = __ATTR(uevent, 0200, NULL, uevent_store);
+static struct attribute *usb0_attrs[] = { &cable_attr.attr, &uevent_attr.attr, NULL };
+static struct attribute *request_attrs[] = { &key_attr.attr, &battery_attr.attr, &low_attr.attr,
+					     &uevent_attr.attr, NULL };
+ATTRIBUTE_GROUPS(usb0);
+ATTRIBUTE_GROUPS(request);
+
+static void hw_release(struct kobject *kobj)
+{
+	kfree(kobj);
+}
+
+static struct kobj_type usb0_type = {
+	.release = hw_release, .sysfs_ops = &kobj_sysfs_ops, .default_groups = usb0_groups,
+};
+static struct kobj_type request_type = {
+	.release = hw_release, .sysfs_ops = &kobj_sysfs_ops, .default_groups = request_groups,
+};
+
+/* Not announced when made: the first event of a source is its hardware's. */
+static struct kobject *hw_source(struct kset *set, struct kobj_type *type, const char *name)
+{
+	struct kobject *kobj = kzalloc(sizeof(*kobj), GFP_KERNEL);
+
+	if (!kobj)
+		return NULL;
+	kobj->kset = set;
+	if (kobject_init_and_add(kobj, type, NULL, "%s", name)) {
+		kobject_put(kobj);
+		return NULL;
+	}
+	return kobj;
+}
+
+static void hw_exit(void)
+{
+	if (usb0)
+		kobject_put(usb0);
+	if (request)
+		kobject_put(request);
+	if (gadget_set)
+		kset_unregister(gadget_set);
+	if (power_set)
+		kset_unregister(power_set);
+}
+
+static int hw_init(void)
+{
+	gadget_set = kset_create_and_add("gadget", NULL, kernel_kobj);
+	power_set = kset_create_and_add("power_off", NULL, kernel_kobj);
+	if (gadget_set)
+		usb0 = hw_source(gadget_set, &usb0_type, "usb0");
+	if (power_set)
+		request = hw_source(power_set, &request_type, "request");
+	if (!usb0 || !request) {
+		hw_exit();
+		return -ENOMEM;
+	}
+	return 0;
+}
+
 static struct miscdevice devices[] = {
 	{ .minor = MISC_DYNAMIC_MINOR, .name = "standin", .fops = &journal_fops, .mode = 0666 },
 	{ .minor = MISC_DYNAMIC_MINOR, .name = "fb0", .fops = &fb_fops, .mode = 0666 },
@@ -271,11 +432,15 @@ static int __init standin_init(void)
 		goto fail;
 	}
 	memset(page_address(ga3d_pages), 0xa5, GA3D_SIZE);
+	ret = hw_init();
+	if (ret)
+		goto fail;
 	for (i = 0; i < ARRAY_SIZE(devices); i++) {
 		ret = misc_register(&devices[i]);
 		if (ret) {
 			while (i--)
 				misc_deregister(&devices[i]);
+			hw_exit();
 			goto fail;
 		}
 	}
@@ -293,6 +458,7 @@ static void __exit standin_exit(void)
 
 	for (i = 0; i < ARRAY_SIZE(devices); i++)
 		misc_deregister(&devices[i]);
+	hw_exit();
 	__free_pages(ga3d_pages, get_order(GA3D_SIZE));
 	vfree(journal);
 }

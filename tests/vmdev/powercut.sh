@@ -1,0 +1,28 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
+# The booted device's side of the power-cut cases (booted.sh): with the kernel's
+# periodic writeback off, data written to the card sdmgr mounted stays in the page
+# cache until something flushes it. The event named in /vmdev/in/cut.event is raised
+# from the stand-in hardware (battery: the battery falls below its low mark; key: the
+# power key; none: nothing), its flush is awaited, then the power is cut at once.
+trap : QUIT
+o=$VMDEV_OUT
+power=/sys/kernel/power_off/request
+await() {
+  i=0
+  until grep -q "$1" /dev/standin || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
+  grep -q "$1" /dev/standin || echo "no '$1' in the journal"
+}
+echo 0 > /proc/sys/vm/dirty_writeback_centisecs
+sdmgr mount > /dev/null
+head -c 300000 /dev/urandom > /tmp/data
+sha256sum < /tmp/data | cut -d' ' -f1 > "$o/sum"
+cp /tmp/data /mnt/sd/DATA.BIN
+: > /dev/standin
+case $(cat /vmdev/in/cut.event) in
+  battery) echo 5 > $power/battery; await "run /usr/velmo/blkdrain" ;;
+  key) echo 1 > $power/key; await "run /usr/velmo/blkdrain" ;;
+esac
+cat /dev/standin > "$o/cut.journal"
+powercut
