@@ -11,10 +11,14 @@ mkdir -p "$d"
 
 gadget=/sys/kernel/gadget/usb0 power=/sys/kernel/power_off/request
 # raise FILE VALUE WHAT: sets the stand-in hardware's state; the kernel raises the event
-# and runs its hotplug helper, /sbin/hotplug. Shows the event as the kernel numbered it.
+# and runs its hotplug helper, /sbin/hotplug.
 raise() {
   say "echo $2 > $1    ($3)"
   echo "$2" > "$1"
+}
+# event: shows the last event as the kernel numbered it. Read once the agent has done
+# its work: the power key's broadcast would end a reader started before it.
+event() {
   set -- $(grep '^raise ' /dev/standin | tail -1)
   echo "kernel: uevent SUBSYSTEM=$2 ACTION=$3 SEQNUM=$(cat /sys/kernel/uevent_seqnum) -> /sbin/hotplug $2"
 }
@@ -53,8 +57,10 @@ begin 3
 await "start tether"
 raise $gadget/cable 1 "the cable plugged in"
 await "run /etc/hotplug/linkup.sh"
+event
 raise $gadget/cable 0 "the cable pulled out"
 await "run /etc/hotplug/linkdown.sh"
+event
 say "pidof tethermode.vxe (none left: it was killed)"
 pidof tethermode.vxe || echo "(none)"
 
@@ -90,6 +96,7 @@ do_ blockdiff /tmp/image.bin 150000 /dev/ubiblock0 150000
 begin 6
 raise $power/battery 5 "the battery below its low mark, $(cat $power/low) %"
 await "run /usr/velmo/blkdrain"
+event
 
 begin 7
 touch /tmp/display-down
@@ -105,7 +112,8 @@ i=0
 while [ ! -e /tmp/bystander.ready ] && [ "$i" -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
 say "bystander 60 &    (a program running, pid $by)"
 raise $power/key 1 "the power key pressed"
-await "run /usr/velmo/blkdrain"
+await "run /usr/velmo/blkdrain.*ACTION=change"
+event
 wait "$by"
 echo "(the program's exit status $?: ended by SIGQUIT)"
 pidof syslogd > /dev/null || echo "(syslogd ended by it too)"
