@@ -88,36 +88,7 @@ vm=("$VMDEV" -b "$HH_BUILD" -s "$STATE" -t "$tarball" -l "$libc" --bound 240)
 "${vm[@]}" "${files[@]}" sh 'sh /vmdev/in/cases.sh'
 check "the case script ended with status 0" [ "$("$VMDEV" -s "$STATE" status)" = 0 ]
 c=$STATE/out/c
-[ -d "$c" ] || { fail "the device brought no cases back"; # Power cuts, a boot each on a new card: the data written is whole after the low-battery
-# event's flush, and lost without an event (the negative control, so that the first can
-# fail). The power key's handler flushes the flash only, no sync: the card's data is lost.
-# event|what the card keeps
-cat > "$TESTDIR/cuts" <<'EOF2'
-battery|whole
-none|lost
-key|lost
-EOF2
-cp "$HH_SOURCE/tests/vmdev/powercut.sh" "$TESTDIR/powercut.sh"
-while IFS='|' read -r event keeps; do
-  rm -f "$STATE/sd.img"
-  echo "$event" > "$TESTDIR/cut.event"
-  "${vm[@]}" --settle 0 -f "$TESTDIR/powercut.sh" -f "$TESTDIR/cut.event" sh 'sh /vmdev/in/powercut.sh' > "$TESTDIR/cut.out" 2> "$TESTDIR/cut.err"
-  sed 's/^/    (standard error) /' "$TESTDIR/cut.err"
-  check "power cut after '$event': the run ended by the cut" [ -f "$STATE/out/powercut" ]
-  testing "power cut after '$event': the device's side" "cat $TESTDIR/cut.out" ""
-  # The card's partition as the host reads it, without a loop device.
-  dd if="$STATE/sd.img" of="$TESTDIR/card.img" bs=1M skip=1 count=55 2>/dev/null
-  fsck.vfat -n "$TESTDIR/card.img" > "$TESTDIR/fsck" 2>&1
-  testing "power cut after '$event': fsck.vfat finds nothing but the dirty bit" \
-    "grep -v -e '^fsck.fat ' -e 'Dirty bit is set' -e 'not properly unmounted' -e 'Automatically removing dirty bit' \
-       -e 'Leaving filesystem unchanged' -e '^ *Some data may be corrupt' -e '^$' -e 'files, .* clusters\$' $TESTDIR/fsck" ""
-  got=lost
-  if mcopy -n -i "$TESTDIR/card.img" ::DATA.BIN "$TESTDIR/data" 2>/dev/null &&
-     [ "$(sha256sum < "$TESTDIR/data" | cut -d' ' -f1)" = "$(cat "$STATE/out/sum")" ]; then got=whole; fi
-  testing "power cut after '$event': the card's data is $keeps" "echo $got" "$keeps\n"
-  echo "power cut after '$event': $(grep -o 'run .*' "$STATE/out/cut.journal" | head -1), data $got; fsck: $(tr '\n' ' ' < "$TESTDIR/fsck")"
-done < "$TESTDIR/cuts"
-finish; exit 1; }
+[ -d "$c" ] || { fail "the device brought no cases back"; finish; exit 1; }
 
 # The display driver's view: the sandbox's expected journal, less what only the sandbox
 # sees (descriptor numbers, /dev/mem), with the accelerator mapping as the kernel
