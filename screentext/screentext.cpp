@@ -17,7 +17,7 @@ constexpr off_t kDisplayMemory = 0x5600000;
 // A coordinate as the device's atoi reads it: strtol, whose long is the int's 32 bits
 // there, so a value beyond the int range stops at its ends. A 64-bit atoi would keep
 // the low 32 bits of its wider long instead (4294967306 drawing at 10).
-int coordinate(const char* text) {
+static int coordinate(const char* text) {
   long value = strtol(text, nullptr, 10);
   if (value > INT_MAX)
     return INT_MAX;
