@@ -25,12 +25,6 @@ event() {
 begin() { n=$1; record "step $n"; logger -t demo "step $n"; exec > "$d/$n.out" 2>&1; }
 say() { echo "\$ $*"; }
 do_() { say "$@"; "$@"; echo "(exit status $?)"; }
-# Waits (up to 30 s) for a journal record, so that what a child process does after its
-# parent returned is counted in the step that caused it.
-await() {
-  i=0
-  until grep -q "$1" /dev/standin || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
-}
 
 grep -m1 '^model name' /proc/cpuinfo > "$d/cpuinfo"
 
@@ -39,8 +33,7 @@ begin 1
 # display driver, presents three frames and stays up while the device is in use.
 glstub init frames=3 hold=/tmp/display-down fini > "$d/glstub.out" 2>&1 &
 gl=$!
-i=0
-until grep -q '^holding' "$d/glstub.out" || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
+await -f "$d/glstub.out" '^holding'
 
 begin 2
 do_ screentext 8 8 "Handheld userland demo"
@@ -108,8 +101,7 @@ begin 8
 # daemon too, so this step's lines are the journal's), then flushes the flash.
 bystander 60 /tmp/bystander.ready &
 by=$!
-i=0
-while [ ! -e /tmp/bystander.ready ] && [ "$i" -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+await -f /tmp/bystander.ready '^ready$'
 say "bystander 60 &    (a program running, pid $by)"
 raise $power/key 1 "the power key pressed"
 await "run /usr/velmo/blkdrain.*ACTION=change"

@@ -10,10 +10,6 @@ mkdir -p "$o"
 param() { echo "$2" > "/sys/module/standin/parameters/$1"; }
 fresh() { : > /dev/standin; }
 keep() { cat /dev/standin > "$o/$1.journal"; }
-await() {
-  i=0
-  until grep -q "$1" /dev/standin || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
-}
 marker() { head -c "$1" /dev/zero | tr '\000' '\245'; }
 # region ADDR LEN: what physical memory holds there: zero, marker (0xa5) or mixed.
 region() {
@@ -110,15 +106,9 @@ agents_done() {
 }
 # logged N: waits (bounded) until the system log has N lines of the agent: syslogd
 # writes what it was sent a moment after the sender has ended.
-logged() {
-  i=0
-  until [ "$(grep -c 'hotplug:' /var/log/messages)" -ge "$1" ] || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
-}
+logged() { await -n "$1" -f /var/log/messages 'hotplug:'; }
 # awaitn N PATTERN: waits (bounded) until N journal records match PATTERN.
-awaitn() {
-  i=0
-  until [ "$(grep -c "$2" /dev/standin)" -ge "$1" ] || [ "$i" -ge 2400 ]; do sleep 0.05; i=$((i + 1)); done
-}
+awaitn() { await -t 120 -n "$1" "$2"; }
 echo 100 > $power/battery
 mount --bind /usr/bin/hotprobe /sbin/hotplug
 fresh
@@ -200,8 +190,7 @@ fresh
 rm -f /tmp/bystander.ready
 bystander 60 /tmp/bystander.ready &
 bystander=$!
-i=0
-while [ ! -e /tmp/bystander.ready ] && [ "$i" -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+await -f /tmp/bystander.ready '^ready$'
 echo 1 > $power/key
 await "run /usr/velmo/blkdrain"
 wait "$bystander"

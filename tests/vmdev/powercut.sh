@@ -9,11 +9,6 @@
 trap : QUIT
 o=$VMDEV_OUT
 power=/sys/kernel/power_off/request
-await() {
-  i=0
-  until grep -q "$1" /dev/standin || [ "$i" -ge 600 ]; do sleep 0.05; i=$((i + 1)); done
-  grep -q "$1" /dev/standin || echo "no '$1' in the journal"
-}
 echo 0 > /proc/sys/vm/dirty_writeback_centisecs
 sdmgr mount > /dev/null
 head -c 300000 /dev/urandom > /tmp/data
@@ -21,8 +16,8 @@ sha256sum < /tmp/data | cut -d' ' -f1 > "$o/sum"
 cp /tmp/data /mnt/sd/DATA.BIN
 : > /dev/standin
 case $(cat /vmdev/in/cut.event) in
-  battery) echo 5 > $power/battery; await "run /usr/velmo/blkdrain" ;;
-  key) echo 1 > $power/key; await "run /usr/velmo/blkdrain" ;;
+  battery) echo 5 > $power/battery; await "run /usr/velmo/blkdrain" 2>&1 ;;
+  key) echo 1 > $power/key; await "run /usr/velmo/blkdrain" 2>&1 ;;
 esac
 cat /dev/standin > "$o/cut.journal"
 powercut
