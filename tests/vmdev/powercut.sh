@@ -16,8 +16,8 @@ sha256sum < /tmp/data | cut -d' ' -f1 > "$o/sum"
 cp /tmp/data /mnt/sd/DATA.BIN
 : > /dev/standin
 case $(cat /vmdev/in/cut.event) in
-  battery) echo 5 > $power/battery; await "run /usr/velmo/blkdrain" 2>&1 ;;
-  key) echo 1 > $power/key; await "run /usr/velmo/blkdrain" 2>&1 ;;
+  battery) echo 5 > $power/battery; await "run /usr/velmo/blkdrain" || echo "no flush in the journal" ;;
+  key) echo 1 > $power/key; await "run /usr/velmo/blkdrain" || echo "no flush in the journal" ;;
 esac
 cat /dev/standin > "$o/cut.journal"
 powercut
