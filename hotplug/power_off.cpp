@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The handheld-userland authors
 // SPDX-License-Identifier: MIT
-// "power_off" events: power-off ("change") and low battery ("remove") both flush
-// the flash volume from a child, so that the kernel's agent returns at once.
+// "power_off" events: the power key ("change") and low battery ("remove") both write
+// the page cache out and flush the flash volume from a child, so that the kernel's
+// agent returns at once.
 #include "power_off.h"
 
 #include <signal.h>
@@ -29,13 +30,16 @@ static int fork_failed() {
   return 1;
 }
 
-// Everything else is told to quit before the flush; the child itself is spared by
-// kill(-1), and the shell and flush program start after the broadcast.
+// Everything else is told to quit first, so that the programs it ends have stopped
+// writing; then what they saved is written out (without the sync the card loses the
+// last half-minute's data when the power goes), then the flash is flushed. The child
+// itself is spared by kill(-1), and the shells start after the broadcast.
 static int power_off_change() {
   pid_t pid = fork();
   if (pid < 0) return fork_failed();
   if (pid == 0) {
     kill(-1, SIGQUIT);
+    flush_step("sync");
     flush_step(flush_command);
   }
   return 1;  // the child, too, ends by returning through main

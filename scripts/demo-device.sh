@@ -66,7 +66,8 @@ do_ dev /usr/bin/blockdiff /demo/image.bin 0 /dev/ubiblock0 0
 do_ dev /usr/bin/tallyfile /demo/image.bin
 do_ dev /usr/bin/tallyfile /dev/ubiblock0
 say "one byte of the flash goes bad at offset 123456"
-printf '\377' | dd of=/dev/ubiblock0 bs=1 seek=123456 conv=notrunc 2>/dev/null
+old=$(od -An -tu1 -j 123456 -N1 /dev/ubiblock0 | tr -d ' ')
+printf "\\$(printf %03o $((old ^ 255)))" | dd of=/dev/ubiblock0 bs=1 seek=123456 conv=notrunc 2>/dev/null
 do_ dev /usr/bin/blockdiff /demo/image.bin 0 /dev/ubiblock0 0
 say "the image's second half, from its offset in both"
 do_ dev /usr/bin/blockdiff /demo/image.bin 150000 /dev/ubiblock0 150000

@@ -47,6 +47,7 @@ do_ screentext 8 112 "Booted: $(uname -sr)"
 begin 3
 # The USB-connection application runs while the cable is in.
 /usr/velmo/tethermode.vxe 60 &
+app=$!
 await "start tether"
 raise $gadget/cable 1 "the cable plugged in"
 await "run /etc/hotplug/linkup.sh"
@@ -54,8 +55,8 @@ event
 raise $gadget/cable 0 "the cable pulled out"
 await "run /etc/hotplug/linkdown.sh"
 event
-say "pidof tethermode.vxe (none left: it was killed)"
-pidof tethermode.vxe || echo "(none)"
+wait "$app"
+echo "(tethermode.vxe's exit status $?: killed by signal 9)"
 
 begin 4
 say "ls -l /dev/mmcblk0p1"
@@ -80,8 +81,9 @@ say "the volume is longer than the image: the rest reads as erased flash (0xff)"
 do_ tallyfile /dev/ubiblock0
 say "the image is rewritten with one byte changed at offset 123456"
 cp /tmp/image.bin /tmp/bad.bin
-printf '\377' | dd of=/tmp/bad.bin bs=1 seek=123456 conv=notrunc 2>/dev/null
-cmp -s /tmp/image.bin /tmp/bad.bin || ubiupdatevol /dev/ubi0_0 /tmp/bad.bin
+old=$(od -An -tu1 -j 123456 -N1 /tmp/image.bin)
+printf "\\$(printf %03o $((old ^ 255)))" | dd of=/tmp/bad.bin bs=1 seek=123456 conv=notrunc 2>/dev/null
+ubiupdatevol /dev/ubi0_0 /tmp/bad.bin
 do_ blockdiff /tmp/image.bin 0 /dev/ubiblock0 0
 say "the image's second half, from its offset in both"
 do_ blockdiff /tmp/image.bin 150000 /dev/ubiblock0 150000

@@ -46,7 +46,7 @@ titles=(
   "Display down: the graphics driver shuts libaccelhost down"
 )
 print_steps "$out/demo" "$state" "${titles[@]}"
-printf '\n[8] %s\n' "Power key: hotplug power_off change signals every process, then flushes the flash"
+printf '\n[8] %s\n' "Power key: hotplug power_off change signals every process, then syncs and flushes the flash"
 sed 's/^/    | /' "$out/demo/8.out"
 [ -f "$state/journal.8" ] && sed 's/^/    > /' "$state/journal.8"
 

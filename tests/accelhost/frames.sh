@@ -146,12 +146,13 @@ done <<'EOF'
 1 0 0
 EOF
 # hold=PATH keeps the display up until PATH appears: nothing is shut down before it.
-# The script acts once the driver says it holds; the half second after that is room
-# for a wrong shutdown to show before the mark, not a wait for a start.
+# The mark comes once the driver has slept through the library twice while it holds
+# (its records of the sleeps), so a shutdown on the way into the hold, or by a sleep,
+# shows before the mark.
 mkdir -p "$STATE" && : > "$STATE/journal"
-sim sh "dev '$glstub' init hold=/tmp/down fini > /tmp/out &
-  simwait -f /tmp/out '^holding'
-  sleep 0.5; simrec mark; touch /tmp/down; wait; cat /tmp/out" > "$TESTDIR/out"
+sim -c 'usleep record' sh "dev '$glstub' init hold=/tmp/down fini > /tmp/out &
+  simwait -n 2 ' usleep 20000\$'
+  simrec mark; touch /tmp/down; wait; cat /tmp/out" > "$TESTDIR/out"
 testing "hold: shutdown only after the file appears" \
   "journal | grep -E '^(mark|ioctl .*DISP_COMMAND)' | cut -d' ' -f1,3-4" \
   "ioctl DISP_COMMAND 0\nioctl DISP_COMMAND 1\nmark\nioctl DISP_COMMAND 0\nioctl DISP_COMMAND 1\n"

@@ -75,7 +75,7 @@ testing "attach script inherits the event's variables" \
   'event "export DEVPATH=/devices/gadget;" add gadget -c "env DEVPATH" >/dev/null && journal | grep "^run "' \
   "run /etc/hotplug/linkup.sh [] ACTION=add DEVPATH=/devices/gadget\n"
 
-# "change": one SIGQUIT to every other process, then the flush. The bystander has taken
+# "change": one SIGQUIT to every other process, then sync, then the flush. The bystander has taken
 # SIGQUIT over when it records its start, and the agent starts only then; it lives
 # until the script has seen its record of the signal and ends it, however slow the
 # machine.
@@ -86,14 +86,20 @@ out=$(sim sh "ulimit -c 0; trap : QUIT; bystander 600 & b=\$!
   kill \$b" 2> "$TESTDIR/stderr")
 # The agent's first process returns 1 at once, or ends by the broadcast if its child
 # sends it first; its child, spared by the broadcast, returns 1 after the flush.
+# Under the emulator a death by the signal is also reported on standard error: that
+# line belongs to the second outcome, and to no other.
+quit_report=""
 case $out in
-  "agent exit 1"$'\n'"orphan exit 1" | "agent signal 3"$'\n'"orphan exit 1") pass "change: statuses" ;;
+  "agent exit 1"$'\n'"orphan exit 1") pass "change: statuses" ;;
+  "agent signal 3"$'\n'"orphan exit 1") pass "change: statuses"
+    [ -n "$EMU" ] && quit_report='^qemu: uncaught target signal 3 \(Quit\)( - core dumped)?$' ;;
   *) fail "change: statuses ($out)" ;;
 esac
-testing "change: one broadcast before the flush, no sync, nothing logged" seen \
-  "kill -1 3\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change\nend /usr/velmo/blkdrain\n"
+testing "change: one broadcast, then sync, then the flush, nothing logged" seen \
+  "kill -1 3\nrun /usr/bin/sync [] ACTION=change\nend /usr/bin/sync\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change\nend /usr/velmo/blkdrain\n"
 check "change: the bystander got one SIGQUIT" [ "$(journal | grep -c '^bystander [0-9]* SIGQUIT$')" = 1 ]
-testing "change: nothing on standard error" 'cat "$TESTDIR/stderr"' ""
+testing "change: nothing on standard error (but the emulator's word on a death by it)" \
+  'if [ -n "$quit_report" ]; then grep -Ev "$quit_report" "$TESTDIR/stderr"; else cat "$TESTDIR/stderr"; fi' ""
 
 # Empty ACTION selects the first row of power_off_subsystem, the broadcast.
 : > "$STATE/journal"
@@ -132,7 +138,8 @@ testing "power_off remove, no shell: sync(2) for each step" 'event "" remove pow
   "agent exit 1\norphan exit 1\nsystem refused\nsync\nsystem refused\nsync\n"
 : > "$STATE/journal"
 sim -c 'system fail' sh "ulimit -c 0; trap : QUIT; ACTION=change dev /sbin/hotplug power_off" >/dev/null 2>&1
-testing "power_off change, no shell: the broadcast, then sync(2)" "seen" "kill -1 3\nsystem refused\nsync\n"
+testing "power_off change, no shell: the broadcast, then sync(2) for each step" "seen" \
+  "kill -1 3\nsystem refused\nsync\nsystem refused\nsync\n"
 # A flush program that is missing (the shell's 127): sync(2) after the shell's attempt.
 STATE=$TESTDIR/noflush
 sim sh 'rm /usr/velmo/blkdrain'

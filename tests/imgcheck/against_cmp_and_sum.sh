@@ -6,8 +6,9 @@
 # remainders cover, so cmp is asked about exactly that span (-n).
 . "$HH_SOURCE/tests/imgcheck/common.sh"
 cd "$FIX"
-RANDOM=20261213            # the same cases every run; the bytes are new each time
+RANDOM=20261213            # the same cases every run; the bytes come from the seed
 random pool 40000
+random extra 20000
 sizes=(0 1 7 4095 4096 4097 8191 8192 8193 12288 20000)
 
 # size FILE
@@ -29,9 +30,9 @@ for ((k = 0; k < 60; k++)); do
   # followed by more, with one byte changed in three cases of four.
   o2=$((RANDOM % 3 == 0 ? 0 : RANDOM % 6000))
   span=$(( o1 < 0 ? s1 : (o1 > s1 ? 0 : s1 - o1) ))
-  { head -c "$o2" /dev/urandom
+  { tail -c +$((RANDOM % 10000 + 1)) extra | head -c "$o2"
     tail -c +$(( (o1 < 0 ? 0 : o1) + 1 )) a$k | head -c $(( RANDOM % 2 ? span : RANDOM % (span + 1) ))
-    head -c $((RANDOM % 3 == 0 ? RANDOM % 9000 : 0)) /dev/urandom; } > b$k
+    tail -c +$((RANDOM % 10000 + 1)) extra | head -c $((RANDOM % 3 == 0 ? RANDOM % 9000 : 0)); } > b$k
   s2=$(size b$k)
   if ((s2 > o2 && RANDOM % 4 != 0)); then flip b$k $((o2 + RANDOM % (s2 - o2))); fi
   # Sometimes the second offset is past the end of the second file.

@@ -8,8 +8,8 @@ FIX=$(mktemp -d "$HH_BUILD/tests/imgcheck/fixtures.XXXXXX")
 trap 'rm -rf "$TESTDIR" "$FIX"' EXIT
 HERE=$HH_SOURCE/tests/imgcheck
 
-# random FILE SIZE
-random() { head -c "$2" /dev/urandom > "$1"; }
+# random FILE SIZE: bytes from the test's seed, a stream of their own for each file.
+random() { random_bytes "$2" "$1" > "$1"; }
 
 # repeat FILE COUNT BYTE: COUNT bytes of the value BYTE (0 to 255).
 repeat() { head -c "$2" /dev/zero | tr '\0' "\\$(printf %03o "$3")" > "$1"; }

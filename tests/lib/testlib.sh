@@ -10,8 +10,12 @@
 #       simdev on this build with the test's own state directory $STATE.
 #   check NAME CONDITION-COMMAND...
 #       passes when the command succeeds.
+#   random_bytes COUNT [STREAM]
+#       COUNT bytes made from the test's seed HH_SEED (and STREAM, so that two files
+#       differ): random data that a failing run can make again, HH_SEED=... ctest ...
 #   finish
-#       prints "N passed, N failed" and ends the test with status 1 on any failure.
+#       prints "N passed, N failed" and ends the test with status 1 on any failure,
+#       naming the seed.
 set -u
 . "$HH_BUILD/simdev.env"
 EMU=$SIMDEV_EMU
@@ -20,6 +24,13 @@ STATE=$TESTDIR/state
 trap 'rm -rf "$TESTDIR"' EXIT
 HH_PASS=0
 HH_FAIL=0
+HH_SEED=${HH_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
+
+random_bytes() {
+  python3 -c 'import random, sys
+sys.stdout.buffer.write(random.Random(sys.argv[1] + "/" + sys.argv[2]).randbytes(int(sys.argv[3])))' \
+    "$HH_SEED" "${2:-}" "$1"
+}
 
 pass() { HH_PASS=$((HH_PASS + 1)); echo "PASS: $1"; }
 fail() { HH_FAIL=$((HH_FAIL + 1)); echo "FAIL: $1"; }
@@ -52,6 +63,7 @@ finish() {
     fail "sanitizer report $f"
     sed 's/^/    /' "$f"
   done
+  [ "$HH_FAIL" -eq 0 ] || echo "seed: HH_SEED=$HH_SEED"
   echo "$HH_PASS passed, $HH_FAIL failed"
   [ "$HH_FAIL" -eq 0 ]
 }

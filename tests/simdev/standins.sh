@@ -31,8 +31,11 @@ sim sh "trap : QUIT; bystander 600 & b=\$!
   kill \$b" >/dev/null
 check "broadcast reaches the bystander inside once" [ "$(journal | grep -c 'bystander .* SIGQUIT')" = 1 ]
 check "broadcast is recorded" grep -q ' kill -1 3$' "$STATE/journal"
-check "broadcast leaves processes outside alone" kill -0 "$outside"
+# Still there to be ended by our own SIGTERM (143), not by the broadcast's SIGQUIT.
 kill "$outside"
+wait "$outside"
+st=$?
+testing "broadcast leaves processes outside alone" "echo $st" "143\n"
 
 testing "mount stand-in makes a tmpfs named after the device" \
   "sim sh 'mount -t vfat -o x /dev/mmcblk0p1 /mnt/sd; grep /mnt/sd /proc/mounts | cut -d\" \" -f1-3'" \

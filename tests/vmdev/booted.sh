@@ -80,6 +80,7 @@ echo "$burst_events" > "$TESTDIR/in/burst.events"
 echo "$burst_runs" > "$TESTDIR/in/burst.runs"
 echo "$burst_logs" > "$TESTDIR/in/burst.logs"
 printf '%s\n' "$type_cases" > "$TESTDIR/in/types"
+random_bytes 300000 flash > "$TESTDIR/in/image"
 cp "$TESTDIR/screens" "$HH_SOURCE/tests/vmdev/cases.sh" "$TESTDIR/in/"
 files=()
 for f in "$TESTDIR"/in/*; do files+=(-f "$f"); done
@@ -146,7 +147,7 @@ check "sdmgr: mounted with the device's options" grep -q ' /mnt/sd vfat rw,noati
 testing "sdmgr: its log at LOG_INFO, the mount table read each time" "grep -c 'user.info sdmgr: CheckMount(dev=0)' $STATE/out/syslog" "2\n"
 
 # The flash volume through UBI.
-sum=$(od -An -v -tu1 "$c/image" | tr -s ' ' '\n' | awk 'NF { s += $1 } END { print s % 65536 }')
+sum=$(od -An -v -tu1 "$TESTDIR/in/image" | tr -s ' ' '\n' | awk 'NF { s += $1 } END { print s % 65536 }')
 testing "flash: the image checked through /dev/ubiblock0" "cat $c/flash" \
   "same 0\n$sum\nvolume as file 0\nbad byte 1\nafter it 0\n"
 
@@ -181,10 +182,15 @@ latency "$c/probe.journal" > "$TESTDIR/latency"
 seq0=$(cat "$c/agent.seqnum")
 testing "kernel-run agent: the USB application killed when the cable is pulled" "cat $c/agent.app" "application 137\n"
 testing "kernel-run agent: scripts and programs started, with the event's SEQNUM" \
-  "grep -v -e '^start tethermode.vxe' -e '^raise ' $c/agent.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
+  "grep -v -e '^start tethermode.vxe' -e '^raise ' -e '^agent end ' $c/agent.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
   "run /etc/hotplug/linkup.sh [] ACTION=add SEQNUM=n\nrun /etc/hotplug/linkdown.sh [] ACTION=remove SEQNUM=n\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove SEQNUM=n\n"
 testing "kernel-run agent: each script's SEQNUM is its event's" \
-  "grep -o 'SEQNUM=[0-9]*' $c/agent.journal | cut -d= -f2 | awk -v s=$seq0 '{ print \$1 - s }'" "1\n2\n3\n"
+  "grep '^run ' $c/agent.journal | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | awk -v s=$seq0 '{ print \$1 - s }'" "1\n2\n3\n"
+# agent_ends JOURNAL SEQ0: the SEQNUMs of the agents' recorded ends, less SEQ0, in order.
+agent_ends() { grep '^agent end ' "$1" | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | sort -n | awk -v s="$2" '{ printf "%d ", $1 - s }'; echo; }
+agent_rows=$(grep -vc '^probe only:' "$TESTDIR/events")
+testing "kernel-run agent: every event's agent has ended, once" "agent_ends $c/agent.journal $seq0" \
+  "$(seq -s ' ' 1 "$agent_rows") \n"
 testing "kernel-run agent: its log at LOG_INFO, nothing for the other subsystems" \
   "grep -o 'user.info hotplug: .*' $c/agent.log" \
   "user.info hotplug: gadget_add++++++++++++++call\nuser.info hotplug: gadget_remove++++++++++++++call\n"
@@ -220,6 +226,8 @@ echo "burst, probe: $burst_events helper runs started within $(span "$c/probebur
 echo "burst, real agent: raised in $(cat "$c/burst.raised") s, every script run and every agent ended after $(cat "$c/burst.done") s"
 read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/burst.seqnum")"
 testing "burst, real agent: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
+testing "burst, real agent: every event's agent has ended, once" "agent_ends $c/burst.journal $b0" \
+  "$(seq -s ' ' 1 "$burst_events") \n"
 testing "burst, real agent: every script run once, with its event's SEQNUM" \
   "grep '^run ' $c/burst.journal | sort" "$(expected_runs "$b0" | sort)\n"
 testing "burst, real agent: every log line" \
@@ -230,16 +238,16 @@ testing "burst, real agent: no zombie left" "cat $c/burst.zombies" ""
 # The power key, last: the agent's child signals every process; the bystander (ready
 # before the key was pressed) ends by SIGQUIT, the flash drained.
 testing "power key: the bystander ended by SIGQUIT, the flash drained" \
-  "cat $c/poweroff; grep -v '^raise ' $c/poweroff.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
+  "cat $c/poweroff; grep -v -e '^raise ' -e '^agent end ' $c/poweroff.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
   "bystander 131\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change SEQNUM=n\n"
-# Power cuts, a boot each on a new card: the data written is whole after the low-battery
-# event's flush, and lost without an event (the negative control, so that the first can
-# fail). The power key's handler flushes the flash only, no sync: the card's data is lost.
+# Power cuts, a boot each on a new card: the data written is whole after either power
+# event's sync and flush, and lost without an event (the negative control, so that the
+# others can fail).
 # event|what the card keeps
 cat > "$TESTDIR/cuts" <<'EOF2'
 battery|whole
 none|lost
-key|lost
+key|whole
 EOF2
 cp "$HH_SOURCE/tests/vmdev/powercut.sh" "$TESTDIR/powercut.sh"
 while IFS='|' read -r event keeps; do

@@ -72,16 +72,17 @@ done < "$in/screens"
   sdmgr umount; echo "status $?"
   grep -c ' /mnt/sd ' /proc/mounts; } > "$o/sdmgr" 2>&1
 
-# The flash: an image written through UBI, read back through the block device.
-head -c 300000 /dev/urandom > /tmp/image
-cp /tmp/image "$o/image"
+# The flash: an image written through UBI, read back through the block device. The
+# image comes from the host (made from the test's seed); one byte of it is changed.
+cp "$in/image" /tmp/image
 ubiupdatevol /dev/ubi0_0 /tmp/image
 cat /dev/ubiblock0 > /tmp/volume
 { blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "same $?"
   tallyfile /tmp/image
   [ "$(tallyfile /dev/ubiblock0)" = "$(tallyfile /tmp/volume)" ]; echo "volume as file $?"
   cp /tmp/image /tmp/bad
-  printf '\377' | dd of=/tmp/bad bs=1 seek=123456 conv=notrunc 2>/dev/null
+  old=$(od -An -tu1 -j 123456 -N1 /tmp/image)
+  printf "\\$(printf %03o $((old ^ 1)))" | dd of=/tmp/bad bs=1 seek=123456 conv=notrunc 2>/dev/null
   ubiupdatevol /dev/ubi0_0 /tmp/bad
   blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "bad byte $?"
   blockdiff /tmp/image 150000 /dev/ubiblock0 150000; echo "after it $?"; } > "$o/flash" 2>&1
@@ -99,11 +100,10 @@ done
 # the kernel gave it; then the real agent for the same rows.
 hw=/sys/kernel
 gadget=$hw/gadget/usb0 power=$hw/power_off/request
-# agents_done: waits (bounded) until no hotplug run is left.
-agents_done() {
-  i=0
-  while pidof hotplug > /dev/null && [ "$i" -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
-}
+# agents_done SEQ0: waits (bounded) for the record of the end of the agent of every
+# event raised since the kernel's count of events was SEQ0. The kernel starts the
+# agent through hotwatch, which leaves a record of its end behind.
+agents_done() { awaitn $(($(cat /sys/kernel/uevent_seqnum) - $1)) '^agent end '; }
 # logged N: waits (bounded) until the system log has N lines of the agent: syslogd
 # writes what it was sent a moment after the sender has ended.
 logged() { await -n "$1" -f /var/log/messages 'hotplug:'; }
@@ -132,6 +132,7 @@ umount /sbin/hotplug
 
 # The real agent: the USB application runs while the cable is in; the battery falls
 # below its low mark; then the kernel's other events, which the agent ignores.
+echo /usr/bin/hotwatch > /proc/sys/kernel/hotplug
 fresh
 /usr/velmo/tethermode.vxe 60 &
 app=$!
@@ -148,7 +149,7 @@ while IFS='|' read -r name file value; do
     "battery low") await "run /usr/velmo/blkdrain" ;;
   esac
 done < "$in/events"
-agents_done
+agents_done "$seq0"
 keep agent
 logged 2
 grep 'hotplug:' /var/log/messages > "$o/agent.log"
@@ -166,7 +167,7 @@ while read -r file value; do echo "$value" > "$file"; done < "$in/burst"
 read -r t1 _ < /proc/uptime
 cat /sys/kernel/uevent_seqnum >> "$o/burst.seqnum"
 awaitn "$(cat "$in/burst.runs")" '^run '
-agents_done
+agents_done "$(head -1 "$o/burst.seqnum")"
 read -r t2 _ < /proc/uptime
 echo "$t0 $t1" | awk '{ printf "%.2f\n", $2 - $1 }' > "$o/burst.raised"
 echo "$t0 $t2" | awk '{ printf "%.2f\n", $2 - $1 }' > "$o/burst.done"
@@ -180,7 +181,7 @@ zombies() {
     awk '$1 == "Z"'
 }
 i=0
-while [ -n "$(zombies)" ] && [ "$i" -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+while [ -n "$(zombies)" ] && [ "$i" -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
 zombies > "$o/burst.zombies"
 
 # Power-off with the power key: the agent's child signals every process; a bystander

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
+# soak.sh [-p PRESET] [-n ROUNDS] [--busy K] [PATTERN]: runs the tests of one build
+# (all, or those whose name matches PATTERN) ROUNDS times from one build, each round in
+# a new random order, optionally with K spinners keeping the machine busy all along,
+# then prints a table: test, runs, failures, and the first failure's output. A fault
+# that shows once in many runs shows here, not in someone's submission.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=device rounds=25 busy=0 pattern=""
+usage() { echo "usage: soak.sh [-p host|host-asan|device] [-n ROUNDS] [--busy K] [PATTERN]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case $1 in
+    -p) preset=$2; shift 2 ;;
+    -n) rounds=$2; shift 2 ;;
+    --busy) busy=$2; shift 2 ;;
+    -h|--help) usage ;;
+    -*) usage ;;
+    *) pattern=$1; shift ;;
+  esac
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/soak.XXXXXX")
+spinners=()
+# However the run ends, the spinners end with it, and so does what we leave behind.
+cleanup() {
+  local p
+  for p in "${spinners[@]+"${spinners[@]}"}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "soak: interrupted" >&2; exit 130' INT
+trap 'echo "soak: terminated" >&2; exit 143' TERM
+
+echo "== $preset: configure and build (once for every round)"
+cmake --preset "$preset" > "$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+cmake --build --preset "$preset" > "$work/build.log" || { cat "$work/build.log"; exit 1; }
+
+for ((i = 0; i < busy; i++)); do
+  yes > /dev/null &
+  spinners+=($!)
+done
+[ "$busy" -gt 0 ] && echo "== $busy spinner(s) running"
+
+filter=()
+[ -n "$pattern" ] && filter=(-R "$pattern")
+start=$SECONDS
+for ((r = 1; r <= rounds; r++)); do
+  # ctest's own status says whether a test failed; its JUnit record says which.
+  ctest --preset "$preset" --schedule-random "${filter[@]+"${filter[@]}"}" \
+    --output-junit "$work/round.$r.xml" > "$work/round.$r.log" 2>&1 || true
+  if [ ! -s "$work/round.$r.xml" ]; then
+    echo "soak: round $r left no record; its output:" >&2
+    tail -20 "$work/round.$r.log" >&2
+    exit 1
+  fi
+  printf 'round %d/%d: %s (%d s so far)\n' "$r" "$rounds" \
+    "$(grep -E '^[0-9]+% tests passed' "$work/round.$r.log" || echo "no summary")" $((SECONDS - start))
+done
+
+python3 - "$work" "$rounds" <<'EOF'
+import glob, sys, xml.etree.ElementTree as ET
+work, rounds = sys.argv[1], int(sys.argv[2])
+runs, fails, first = {}, {}, {}
+for r in range(1, rounds + 1):
+    for case in ET.parse(f"{work}/round.{r}.xml").getroot().iter("testcase"):
+        name = case.get("name")
+        runs[name] = runs.get(name, 0) + 1
+        status = case.get("status", "")
+        failed = case.find("failure") is not None or case.find("error") is not None or status == "fail"
+        if failed:
+            fails[name] = fails.get(name, 0) + 1
+            if name not in first:
+                out = case.findtext("system-out") or ""
+                first[name] = f"round {r}:\n" + out
+width = max([len(n) for n in runs] + [4])
+print(f"\n{'test':<{width}}  runs  failures")
+for name in sorted(runs):
+    print(f"{name:<{width}}  {runs[name]:>4}  {fails.get(name, 0):>8}")
+for name in sorted(first):
+    print(f"\n== first failure of {name}, " + first[name].rstrip())
+total = sum(fails.values())
+print(f"\n{sum(runs.values()) - total} passed, {total} failed")
+sys.exit(1 if total else 0)
+EOF
