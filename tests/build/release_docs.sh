@@ -16,7 +16,7 @@ epoch=$(git -C "$HH_SOURCE" log -1 --format=%ct)
 testing "SHA256SUMS: the tarball and both documents, all good" "cd '$out' && sha256sum -c SHA256SUMS" \
   "$release: OK\n${release%.tar.gz}.spdx.json: OK\nhandheld-userland-$version.source.spdx: OK\n"
 testing "a changed byte is caught" \
-  "cp -r '$out' '$TESTDIR/bad' && printf x | dd of='$TESTDIR/bad/$release' bs=1 seek=100 conv=notrunc 2>/dev/null &&
+  "cp -r '$out' '$TESTDIR/bad' && flip '$TESTDIR/bad/$release' 100 &&
    cd '$TESTDIR/bad' && sha256sum --quiet -c SHA256SUMS 2>/dev/null; echo \$?" "$release: FAILED\n1\n"
 
 # Each finding of the checker is one line: "ok WHAT" or "bad WHAT: DETAIL".

@@ -14,12 +14,6 @@ random() { random_bytes "$2" "$1" > "$1"; }
 # repeat FILE COUNT BYTE: COUNT bytes of the value BYTE (0 to 255).
 repeat() { head -c "$2" /dev/zero | tr '\0' "\\$(printf %03o "$3")" > "$1"; }
 
-# flip FILE POSITION: changes the byte at POSITION to another value.
-flip() {
-  local old
-  old=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  printf "\\$(printf %03o $((old ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
-}
 
 # run_table PROGRAM ROWS [SIMDEV OPTION...]: runs every row (see run_cases.sh) in one
 # sandbox, then checks each row's status, standard output and standard error.

@@ -13,6 +13,9 @@
 #   random_bytes COUNT [STREAM]
 #       COUNT bytes made from the test's seed HH_SEED (and STREAM, so that two files
 #       differ): random data that a failing run can make again, HH_SEED=... ctest ...
+#   flip FILE POSITION
+#       changes the byte at POSITION to another value (a byte overwritten with a fixed
+#       value may already hold it).
 #   finish
 #       prints "N passed, N failed" and ends the test with status 1 on any failure,
 #       naming the seed.
@@ -49,6 +52,12 @@ check() {
   local name=$1
   shift
   if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+flip() {
+  local old
+  old=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+  printf "\\$(printf %03o $((old ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
 }
 
 sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" "$@"; }

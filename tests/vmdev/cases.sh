@@ -104,9 +104,10 @@ gadget=$hw/gadget/usb0 power=$hw/power_off/request
 # event raised since the kernel's count of events was SEQ0. The kernel starts the
 # agent through hotwatch, which leaves a record of its end behind.
 agents_done() { awaitn $(($(cat /sys/kernel/uevent_seqnum) - $1)) '^agent end '; }
-# logged N: waits (bounded) until the system log has N lines of the agent: syslogd
-# writes what it was sent a moment after the sender has ended.
-logged() { await -n "$1" -f /var/log/messages 'hotplug:'; }
+# logged NAME: once the agents have ended, every line they sent is in the system log
+# when a line sent after them is: syslogd takes the socket's datagrams in order, and
+# writes each a moment after its sender has gone on.
+logged() { logger -t vmdev "all logged: $1"; await -f /var/log/messages "vmdev: all logged: $1\$"; }
 # awaitn N PATTERN: waits (bounded) until N journal records match PATTERN.
 awaitn() { await -t 120 -n "$1" "$2"; }
 echo 100 > $power/battery
@@ -151,7 +152,7 @@ while IFS='|' read -r name file value; do
 done < "$in/events"
 agents_done "$seq0"
 keep agent
-logged 2
+logged agent
 grep 'hotplug:' /var/log/messages > "$o/agent.log"
 # The command line: no subsystem the agent knows, and a second argument.
 { ACTION=add hotplug nosuch; echo "unknown $?"
@@ -172,7 +173,7 @@ read -r t2 _ < /proc/uptime
 echo "$t0 $t1" | awk '{ printf "%.2f\n", $2 - $1 }' > "$o/burst.raised"
 echo "$t0 $t2" | awk '{ printf "%.2f\n", $2 - $1 }' > "$o/burst.done"
 keep burst
-logged $(($(cat "$o/burst.log.before") + $(cat "$in/burst.logs")))
+logged burst
 grep 'hotplug:' /var/log/messages | tail -n +$(($(cat "$o/burst.log.before") + 1)) > "$o/burst.log"
 # Zombies left, by their state in /proc/PID/stat: one that its parent reaps a moment
 # later is not left, so the count is taken again (bounded) until it is none.
