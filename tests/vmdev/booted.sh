@@ -182,7 +182,7 @@ latency "$c/probe.journal" > "$TESTDIR/latency"
 seq0=$(cat "$c/agent.seqnum")
 testing "kernel-run agent: the USB application killed when the cable is pulled" "cat $c/agent.app" "application 137\n"
 testing "kernel-run agent: scripts and programs started, with the event's SEQNUM" \
-  "grep -v -e '^start tethermode.vxe' -e '^raise ' -e '^agent end ' $c/agent.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
+  "grep -v -e '^start tethermode.vxe' -e '^raise ' -e '^agent end ' -e '^power child end ' $c/agent.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
   "run /etc/hotplug/linkup.sh [] ACTION=add SEQNUM=n\nrun /etc/hotplug/linkdown.sh [] ACTION=remove SEQNUM=n\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove SEQNUM=n\n"
 testing "kernel-run agent: each script's SEQNUM is its event's" \
   "grep '^run ' $c/agent.journal | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | awk -v s=$seq0 '{ print \$1 - s }'" "1\n2\n3\n"
@@ -238,35 +238,28 @@ testing "burst, real agent: no zombie left" "cat $c/burst.zombies" ""
 # The power key, last: the agent's child signals every process; the bystander (ready
 # before the key was pressed) ends by SIGQUIT, the flash drained.
 testing "power key: the bystander ended by SIGQUIT, the flash drained" \
-  "cat $c/poweroff; grep -v -e '^raise ' -e '^agent end ' $c/poweroff.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
+  "cat $c/poweroff; grep -v -e '^raise ' -e '^agent end ' -e '^power child end ' $c/poweroff.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
   "bystander 131\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change SEQNUM=n\n"
-# Power cuts, a boot each on a new card: the data written is whole after either power
-# event's sync and flush, and lost without an event (the negative control, so that the
-# others can fail).
-# event|what the card keeps
-cat > "$TESTDIR/cuts" <<'EOF2'
-battery|whole
-none|lost
-key|whole
+# Power cuts, a boot each on a new card. Once the agent's child for either power event
+# has ended (its record), what was written before the event is on the card, whole;
+# without an event it is lost (the negative control, so that the others can fail).
+# event|when|bytes written|runs|what the card keeps
+. "$HH_SOURCE/tests/vmdev/cut.sh"
+VM=("${vm[@]}") WORK=$TESTDIR
+while IFS='|' read -r event when size runs keeps; do
+  for run in $(seq "$runs"); do
+    name="power cut after '$event' ($when, run $run)"
+    power_cut "$event" "$when" "$size"
+    sed 's/^/    (standard error) /' "$WORK/cut.err"
+    testing "$name: the run ended by the cut" "echo $cut_ran" "yes\n"
+    testing "$name: the device's side" 'echo "$cut_side"' "\n"
+    testing "$name: fsck.vfat finds nothing but the dirty bit" 'echo "$cut_fsck"' "\n"
+    testing "$name: the card's data is $keeps" "echo $cut_data" "$keeps\n"
+    echo "$name: $cut_times; data $cut_data"
+  done
+done <<'EOF2'
+battery|end|300000|3|whole
+key|end|300000|3|whole
+none|now|300000|1|lost
 EOF2
-cp "$HH_SOURCE/tests/vmdev/powercut.sh" "$TESTDIR/powercut.sh"
-while IFS='|' read -r event keeps; do
-  rm -f "$STATE/sd.img"
-  echo "$event" > "$TESTDIR/cut.event"
-  "${vm[@]}" --settle 0 -f "$TESTDIR/powercut.sh" -f "$TESTDIR/cut.event" sh 'sh /vmdev/in/powercut.sh' > "$TESTDIR/cut.out" 2> "$TESTDIR/cut.err"
-  sed 's/^/    (standard error) /' "$TESTDIR/cut.err"
-  check "power cut after '$event': the run ended by the cut" [ -f "$STATE/out/powercut" ]
-  testing "power cut after '$event': the device's side" "cat $TESTDIR/cut.out" ""
-  # The card's partition as the host reads it, without a loop device.
-  dd if="$STATE/sd.img" of="$TESTDIR/card.img" bs=1M skip=1 count=55 2>/dev/null
-  fsck.vfat -n "$TESTDIR/card.img" > "$TESTDIR/fsck" 2>&1
-  testing "power cut after '$event': fsck.vfat finds nothing but the dirty bit" \
-    "grep -v -e '^fsck.fat ' -e 'Dirty bit is set' -e 'not properly unmounted' -e 'Automatically removing dirty bit' \
-       -e 'Leaving filesystem unchanged' -e '^ *Some data may be corrupt' -e '^$' -e 'files, .* clusters\$' $TESTDIR/fsck" ""
-  got=lost
-  if mcopy -n -i "$TESTDIR/card.img" ::DATA.BIN "$TESTDIR/data" 2>/dev/null &&
-     [ "$(sha256sum < "$TESTDIR/data" | cut -d' ' -f1)" = "$(cat "$STATE/out/sum")" ]; then got=whole; fi
-  testing "power cut after '$event': the card's data is $keeps" "echo $got" "$keeps\n"
-  echo "power cut after '$event': $(grep -o 'run .*' "$STATE/out/cut.journal" | head -1), data $got; fsck: $(tr '\n' ' ' < "$TESTDIR/fsck")"
-done < "$TESTDIR/cuts"
 finish
