@@ -100,7 +100,10 @@ echo "(graphics driver's exit status $?)"
 
 begin 8
 # The power key, last: the agent's child signals every process (the system log's
-# daemon too, so this step's lines are the journal's), then flushes the flash.
+# daemon too, so this step's lines are the journal's), then syncs and flushes the flash.
+# What this script starts from here on ignores the signal, so that a wait started just
+# after the key cannot end by it (the bystander puts the default back).
+trap '' QUIT
 bystander 60 /tmp/bystander.ready &
 by=$!
 await -f /tmp/bystander.ready '^ready$'

@@ -40,8 +40,8 @@ seen() {
 }
 
 # The status table and the prefix rule. Columns: name | ACTION | arguments | the agent's
-# status and its children's, then what the journal shows. The handlers that broadcast
-# or kill are tested further down.
+# status and its children's, then what the journal shows. The events themselves, as the
+# kernel raises them, are the shared table's, further down.
 CALL_ADD='log <14> hotplug: gadget_add++++++++++++++call\\n'
 CALL_REMOVE='log <14> hotplug: gadget_remove++++++++++++++call\\n'
 FLUSH='run /usr/bin/sync [] ACTION=remove\nend /usr/bin/sync\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\nend /usr/velmo/blkdrain\n'
@@ -65,9 +65,7 @@ gadget, remove and one more         |removed  |gadget           |agent exit 1\n
 power_off, remove and one more      |removex  |power_off        |agent exit 1\n
 power_off, ACTION in capitals       |CHANGE   |power_off        |agent exit 1\n
 gadget, empty ACTION selects add    |         |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=\nend /etc/hotplug/linkup.sh\n
-gadget add                          |add      |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=add\nend /etc/hotplug/linkup.sh\n
 gadget, a leading part of add       |a        |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=a\nend /etc/hotplug/linkup.sh\n
-power_off remove                    |remove   |power_off        |agent exit 1\norphan exit 1\n$FLUSH
 TABLE
 )
 
@@ -75,62 +73,86 @@ testing "attach script inherits the event's variables" \
   'event "export DEVPATH=/devices/gadget;" add gadget -c "env DEVPATH" >/dev/null && journal | grep "^run "' \
   "run /etc/hotplug/linkup.sh [] ACTION=add DEVPATH=/devices/gadget\n"
 
-# "change": one SIGQUIT to every other process, then sync, then the flush. The bystander has taken
-# SIGQUIT over when it records its start, and the agent starts only then; it lives
-# until the script has seen its record of the signal and ends it, however slow the
-# machine.
-: > "$STATE/journal"
-out=$(sim sh "ulimit -c 0; trap : QUIT; bystander 600 & b=\$!
-  simwait ' start bystander [0-9]+\$' && ACTION=change $REAP dev /sbin/hotplug power_off
-  simwait ' bystander [0-9]+ SIGQUIT\$'
-  kill \$b" 2> "$TESTDIR/stderr")
-# The agent's first process returns 1 at once, or ends by the broadcast if its child
-# sends it first; its child, spared by the broadcast, returns 1 after the flush.
-# Under the emulator a death by the signal is also reported on standard error: that
-# line belongs to the second outcome, and to no other.
-quit_report=""
-case $out in
-  "agent exit 1"$'\n'"orphan exit 1") pass "change: statuses" ;;
-  "agent signal 3"$'\n'"orphan exit 1") pass "change: statuses"
-    [ -n "$EMU" ] && quit_report='^qemu: uncaught target signal 3 \(Quit\)( - core dumped)?$' ;;
-  *) fail "change: statuses ($out)" ;;
-esac
-testing "change: one broadcast, then sync, then the flush, nothing logged" seen \
-  "kill -1 3\nrun /usr/bin/sync [] ACTION=change\nend /usr/bin/sync\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change\nend /usr/velmo/blkdrain\n"
-check "change: the bystander got one SIGQUIT" [ "$(journal | grep -c '^bystander [0-9]* SIGQUIT$')" = 1 ]
-testing "change: nothing on standard error (but the emulator's word on a death by it)" \
-  'if [ -n "$quit_report" ]; then grep -Ev "$quit_report" "$TESTDIR/stderr"; else cat "$TESTDIR/stderr"; fi' ""
+# The agent's events, the table every harness reads (events.sh), each run as the
+# kernel would run it. Every stand-in takes a second to end, so that the journal shows
+# whether whoever started it waited for it. Before an event whose agent ends the USB
+# application, the application runs (up to 60 s, should the agent miss it) from its
+# record of its start; before the broadcast, a bystander that has taken SIGQUIT over
+# does; the agent starts only then. Neither the test's command lines nor the sandbox's
+# may name the application, or the pipeline kills them too.
+. "$HH_SOURCE/tests/hotplug/events.sh"
 
-# Empty ACTION selects the first row of power_off_subsystem, the broadcast.
-: > "$STATE/journal"
-sim -e ACTION= sh "ulimit -c 0; trap : QUIT; dev /sbin/hotplug power_off" >/dev/null 2>&1
-check "power_off, empty ACTION selects change" [ "$(journal | grep -c '^kill -1 3$')" = 1 ]
+# started ACTION STARTS: the records the sandbox's stand-ins leave for what a row starts.
+started() {
+  local action=$1 item prog
+  local -a items
+  IFS=';' read -ra items <<< "$2"
+  for item in "${items[@]+"${items[@]}"}"; do
+    case $item in
+      "kill -1 SIGQUIT") echo "kill -1 3" ;;
+      "kill -9 tethermode.vxe") printf 'run kill [...]\nend kill\n' ;;
+      sync) printf 'run /usr/bin/sync [] ACTION=%s\nend /usr/bin/sync\n' "$action" ;;
+      *) prog=${item%% *}
+         [ "$prog" = "$item" ] && item="" || item=${item#* }
+         printf 'run %s [%s] ACTION=%s\nend %s\n' "$prog" "$item" "$action" "$prog" ;;
+    esac
+  done
+}
 
-# "remove": the running application is killed, and the whole kill pipeline has ended,
-# before the detach script starts; the kill program takes a second to end, and the
-# pipeline kills its own shell. Neither the test's command lines nor the sandbox's may
-# name the application, or the pipeline kills them too. The application runs (up to
-# 60 s, should the agent miss it) from its record of its start, and the agent starts
-# only then.
-for action in remove rem; do
+# sandbox_event ROW [ACTION]: runs the row's event (with another ACTION, when given, that
+# must select the same handler) and checks it.
+sandbox_event() {
+  local name subsystem action raise devpath status child starts logs
+  IFS='|' read -r name subsystem action raise devpath status child starts logs <<< "$1"
+  [ $# -gt 1 ] && { action=$2; name="$name (ACTION '$2')"; }
+  local pre="" post="" app=no broadcast=no
+  case ";$starts;" in *";kill -9 tethermode.vxe;"*) app=yes ;; esac
+  case ";$starts;" in *";kill -1 SIGQUIT;"*) broadcast=yes ;; esac
+  [ $app = yes ] && pre="t=/usr/velmo/tether; \${t}mode.vxe 60 & t=\$!; echo \$t
+    simwait ' start tether' &&" post="| head -1; wait \$t; echo \"application \$?\""
+  [ $broadcast = yes ] && pre="bystander 600 & b=\$!
+    simwait ' start bystander [0-9]+\$' &&" post="; simwait ' bystander [0-9]+ SIGQUIT\$'; kill \$b"
   : > "$STATE/journal"
-  out=$(sim -c 'end_delay 1' sh "ulimit -c 0; t=/usr/velmo/tether; \${t}mode.vxe 60 & t=\$!; echo \$t
-    simwait ' start tether' && ACTION=$action $REAP dev /sbin/hotplug gadget | head -1
-    wait \$t; echo \"application \$?\"" 2> "$TESTDIR/stderr")
-  app=${out%%$'\n'*} rest=${out#*$'\n'}
-  testing "gadget $action: status, application killed by signal 9" 'echo "$rest"' \
-    "agent exit 0\napplication 137\n"
-  testing "gadget $action: log line, pipeline, then detach script" seen \
-    "$CALL_REMOVE\nrun kill [...]\nend kill\nrun /etc/hotplug/linkdown.sh [] ACTION=$action\nend /etc/hotplug/linkdown.sh\n"
-  testing "gadget $action: nothing on standard error but kill's about the pipeline's grep" \
-    'grep -Ev "$KILL_GREP_GONE" "$TESTDIR/stderr"' ""
-  check "gadget $action: the pipeline named the application" \
-    grep -Eq "^run kill \[-9( [0-9]+)* $app( |\])" <(journal)
-done
+  local out
+  out=$(sim -c 'end_delay 1' sh "ulimit -c 0; trap : QUIT; $pre ACTION='$action' $REAP dev /sbin/hotplug $subsystem $post" \
+    2> "$TESTDIR/stderr")
+  # With the application killed, the pipeline's own processes end here too, in no set
+  # order: only the agent's status, then the application's, are compared.
+  local want="agent exit $status" allowed=$KILL_GREP_GONE
+  if [ $app = yes ]; then
+    local pid=${out%%$'\n'*}
+    out=${out#*$'\n'}
+    want+=$'\napplication 137'
+    check "$name: the pipeline named the application" grep -Eq "^run kill \[-9( [0-9]+)* $pid( |\])" <(journal)
+  elif [ "$child" != - ]; then
+    want+=$'\n'"orphan exit $child"
+  fi
+  # The broadcast may reach the agent's first process while it still runs: it then
+  # ends by the signal, and under the emulator that death is reported on standard error.
+  if [ $broadcast = yes ] && [ "$out" = "${want/agent exit $status/agent signal 3}" ]; then
+    want=$out
+    [ -n "$EMU" ] && allowed="$allowed|^qemu: uncaught target signal 3 \(Quit\)( - core dumped)?\$"
+  fi
+  testing "$name: statuses" 'echo "$out"' "$want\n"
+  local logged="" line
+  local -a lines
+  IFS=';' read -ra lines <<< "$logs"
+  for line in "${lines[@]+"${lines[@]}"}"; do logged+="log <14> hotplug: ${line//\\/\\\\}\n"; done
+  local runs
+  runs=$(started "$action" "$starts")
+  [ -n "$runs" ] && runs+='\n'
+  testing "$name: what it logged and started, in order" seen "$logged$runs"
+  [ $broadcast = yes ] &&
+    check "$name: the bystander got one SIGQUIT" [ "$(journal | grep -c '^bystander [0-9]* SIGQUIT$')" = 1 ]
+  testing "$name: nothing on standard error (but what the outcome explains)" \
+    'grep -Ev "$allowed" "$TESTDIR/stderr"' ""
+}
 
-# sync has ended before the flush starts, though it takes a second.
-testing "power_off remove: sync ends before the flush starts" \
-  'event "" remove power_off -c "end_delay 1" && seen' "agent exit 1\norphan exit 1\n$FLUSH"
+while IFS= read -r row; do sandbox_event "$row"; done < <(event_rows)
+# The prefix rule, with the handlers' whole work: "rem" selects "remove", an empty
+# ACTION selects "change".
+sandbox_event "$(event_row 'cable pulled')" rem
+sandbox_event "$(event_row 'power key')" ""
 
 # No shell for the flush (no process can be made): sync(2) in its place, statuses as
 # they were. The broadcast's case runs as above, under a shell that outlives it.

@@ -36,33 +36,70 @@ cat > "$TESTDIR/screens" <<'EOF2'
 300|100|wraps past the right edge
 0|236|cut at the bottom
 EOF2
-# The kernel's events, raised from the stand-in hardware or a kobject's uevent file:
-# name|file|value written|SUBSYSTEM|ACTION|DEVPATH (a pattern). The agent acts on the
-# first three; "probe only:" rows are raised with the probe in its place only.
-cat > "$TESTDIR/events" <<'EOF2'
-cable plugged|/sys/kernel/gadget/usb0/cable|1|gadget|add|/kernel/gadget/usb0
-cable pulled|/sys/kernel/gadget/usb0/cable|0|gadget|remove|/kernel/gadget/usb0
-battery low|/sys/kernel/power_off/request/battery|5|power_off|remove|/kernel/power_off/request
-a memory device|/sys/devices/virtual/mem/null/uevent|change|mem|change|/devices/virtual/mem/null
-a module|/sys/module/standin/uevent|change|module|change|/module/standin
-a block device|/sys/block/mmcblk0/uevent|change|block|change|/devices/*/block/mmcblk0
-probe only: power key|/sys/kernel/power_off/request/key|1|power_off|change|/kernel/power_off/request
-probe only: uevent file|/sys/kernel/gadget/usb0/uevent|add|gadget|add|/kernel/gadget/usb0
-EOF2
+# The agent's events: the table every harness reads (tests/hotplug/events.sh).
+. "$HH_SOURCE/tests/hotplug/events.sh"
+# booted_records SEQNUM ACTION STARTS: the records the booted device's stand-ins leave for
+# what a row starts. The broadcast, the kill and sync are the device's own (busybox's
+# shell runs its sync in itself): the power cuts show the sync's work.
+booted_records() {
+  local item prog
+  local -a items
+  IFS=';' read -ra items <<< "$3"
+  for item in "${items[@]+"${items[@]}"}"; do
+    case $item in
+      "kill -1 SIGQUIT"|"kill -9 tethermode.vxe"|sync) ;;
+      *) prog=${item%% *}
+         [ "$prog" = "$item" ] && item="" || item=${item#* }
+         echo "run $prog [$item] ACTION=$2 SEQNUM=$1" ;;
+    esac
+  done
+}
+# booted_logs LOGS: the system log's lines for a row's log lines.
+booted_logs() {
+  local line
+  local -a lines
+  IFS=';' read -ra lines <<< "$1"
+  for line in "${lines[@]+"${lines[@]}"}"; do echo "user.info hotplug: ${line%\\n}"; done
+}
+# Raised with the probe in the agent's place: every row, and a kobject's uevent file
+# written by hand. name|FILE VALUE|SUBSYSTEM|ACTION|DEVPATH
+{ event_rows | cut -d'|' -f1-5 | awk -F'|' -v OFS='|' '{ print $1, $4, $2, $3, $5 }'
+  echo "uevent file|/sys/kernel/gadget/usb0/uevent add|gadget|add|/kernel/gadget/usb0"; } > "$TESTDIR/events"
+# Raised with the real agent, one at a time, the broadcast last:
+# name|FILE VALUE|records its stand-ins leave|whether the USB application runs first.
+event_rows | grep -v 'kill -1 SIGQUIT' > "$TESTDIR/agent.rows"
+event_rows | grep 'kill -1 SIGQUIT' > "$TESTDIR/broadcast.rows"
+# guest_rows ROWS: the rows as the device's side reads them.
+guest_rows() {
+  local name subsystem action raise devpath status child starts logs app
+  while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
+    app=no
+    case ";$starts;" in *";kill -9 tethermode.vxe;"*) app=yes ;; esac
+    echo "$name|$raise|$(booted_records n "$action" "$starts" | grep -c .)|$app"
+  done < "$1"
+}
 # The burst: ten rounds of a cable plugged, a memory device's event, the cable pulled,
-# the battery low, the battery charged (no event), a module's event. FILE VALUE rows.
-burst="" burst_events=0 burst_runs=0 burst_logs=0
+# the battery low, the battery charged (no event), a module's event. Row names, "-"
+# for a change of the hardware's state that raises nothing; FILE VALUE for the device.
+burst_names="" burst="" burst_events=0
 for round in 1 2 3 4 5 6 7 8 9 10; do
-  burst+="/sys/kernel/gadget/usb0/cable 1
-/sys/devices/virtual/mem/null/uevent change
-/sys/kernel/gadget/usb0/cable 0
-/sys/kernel/power_off/request/battery 5
-/sys/kernel/power_off/request/battery 100
-/sys/module/standin/uevent change
-"
-  burst_events=$((burst_events + 5)) burst_runs=$((burst_runs + 3)) burst_logs=$((burst_logs + 2))
+  for name in "cable plugged" "a memory device" "cable pulled" "battery low" - "a module"; do
+    burst_names+="$name"$'\n'
+    if [ "$name" = - ]; then burst+="/sys/kernel/power_off/request/battery 100"$'\n'
+    else burst+="$(event_row "$name" | cut -d'|' -f4)"$'\n'; burst_events=$((burst_events + 1)); fi
+  done
 done
 burst=${burst%$'\n'}
+# expected_burst SEQ0 WHAT: what the burst's events leave (WHAT: records or logs), in order.
+expected_burst() {
+  local s=$1 name subsystem action raise devpath status child starts logs
+  while IFS= read -r name; do
+    [ -n "$name" ] && [ "$name" != - ] || continue
+    s=$((s + 1))
+    IFS='|' read -r name subsystem action raise devpath status child starts logs <<< "$(event_row "$name")"
+    if [ "$2" = records ]; then booted_records "$s" "$action" "$starts"; else booted_logs "$logs"; fi
+  done <<< "$burst_names"
+}
 
 # What the device gets: the case script and its tables, and the image check tools'
 # tables with their fixtures, as the sandbox's tests make them.
@@ -74,11 +111,12 @@ done
 tar -C "$TESTDIR/tables" -cf "$TESTDIR/in/tables.tar" .
 cp "$HH_SOURCE/tests/imgcheck/run_cases.sh" "$TESTDIR/in/"
 cut -d'|' -f1-3 "$TESTDIR/requests" > "$TESTDIR/in/requests"
-cut -d'|' -f1-3 "$TESTDIR/events" > "$TESTDIR/in/events"
+cut -d'|' -f1-2 "$TESTDIR/events" > "$TESTDIR/in/events"
+guest_rows "$TESTDIR/agent.rows" > "$TESTDIR/in/agent"
+guest_rows "$TESTDIR/broadcast.rows" > "$TESTDIR/in/broadcast"
 printf '%s\n' "$burst" > "$TESTDIR/in/burst"
 echo "$burst_events" > "$TESTDIR/in/burst.events"
-echo "$burst_runs" > "$TESTDIR/in/burst.runs"
-echo "$burst_logs" > "$TESTDIR/in/burst.logs"
+expected_burst 0 records | grep -c . > "$TESTDIR/in/burst.runs"
 printf '%s\n' "$type_cases" > "$TESTDIR/in/types"
 random_bytes 300000 flash > "$TESTDIR/in/image"
 cp "$TESTDIR/screens" "$HH_SOURCE/tests/vmdev/cases.sh" "$TESTDIR/in/"
@@ -160,7 +198,7 @@ done
 # environment of each event, descriptors 0-2 closed. The latency is the probe's start
 # less the stand-in's time just before it raised the event.
 n=0
-while IFS='|' read -r name file value subsystem action devpath; do
+while IFS='|' read -r name raise subsystem action devpath; do
   n=$((n + 1))
   line=$(grep '^probe ' "$c/probe.journal" | sed -n "${n}p" | sed 's/SEQNUM=[0-9]*/SEQNUM=n/; s/ at [0-9.]*$/ at T/')
   # DEVPATH is a pattern; the rest is taken as it is.
@@ -180,38 +218,28 @@ latency "$c/probe.journal" > "$TESTDIR/latency"
 # The real agent for the same events, as the kernel runs it: the scripts it started get
 # the event's ACTION and SEQNUM; the kernel's other events leave nothing behind.
 seq0=$(cat "$c/agent.seqnum")
-testing "kernel-run agent: the USB application killed when the cable is pulled" "cat $c/agent.app" "application 137\n"
-testing "kernel-run agent: scripts and programs started, with the event's SEQNUM" \
-  "grep -v -e '^start tethermode.vxe' -e '^raise ' -e '^agent end ' -e '^power child end ' $c/agent.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
-  "run /etc/hotplug/linkup.sh [] ACTION=add SEQNUM=n\nrun /etc/hotplug/linkdown.sh [] ACTION=remove SEQNUM=n\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove SEQNUM=n\n"
-testing "kernel-run agent: each script's SEQNUM is its event's" \
-  "grep '^run ' $c/agent.journal | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | awk -v s=$seq0 '{ print \$1 - s }'" "1\n2\n3\n"
+# What the rows leave, each with its event's SEQNUM, in the order they were raised.
+agent_want="" agent_logs="" n=0
+while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
+  n=$((n + 1))
+  agent_want+=$(booted_records $((seq0 + n)) "$action" "$starts"; echo x) agent_want=${agent_want%x}
+  agent_logs+=$(booted_logs "$logs"; echo x) agent_logs=${agent_logs%x}
+done < "$TESTDIR/agent.rows"
+testing "kernel-run agent: the USB application killed by the pipeline's signal 9" \
+  "cat $c/agent.app" "$(grep 'kill -9 tethermode.vxe' "$TESTDIR/agent.rows" | cut -d'|' -f1 | sed 's/$/: application 137/')\n"
+testing "kernel-run agent: what each event's agent started, with the event's ACTION and SEQNUM, in order" \
+  "grep '^run ' $c/agent.journal" "$agent_want"
 # agent_ends JOURNAL SEQ0: the SEQNUMs of the agents' recorded ends, less SEQ0, in order.
 agent_ends() { grep '^agent end ' "$1" | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | sort -n | awk -v s="$2" '{ printf "%d ", $1 - s }'; echo; }
-agent_rows=$(grep -vc '^probe only:' "$TESTDIR/events")
 testing "kernel-run agent: every event's agent has ended, once" "agent_ends $c/agent.journal $seq0" \
-  "$(seq -s ' ' 1 "$agent_rows") \n"
+  "$(seq -s ' ' 1 "$n") \n"
 testing "kernel-run agent: its log at LOG_INFO, nothing for the other subsystems" \
-  "grep -o 'user.info hotplug: .*' $c/agent.log" \
-  "user.info hotplug: gadget_add++++++++++++++call\nuser.info hotplug: gadget_remove++++++++++++++call\n"
+  "grep -o 'user.info hotplug: .*' $c/agent.log" "$agent_logs"
 testing "hotplug's command line: unknown subsystem, two arguments" "cat $c/hotplug" "unknown 1\ntwo arguments 1\n"
 testing "hotplug's command line: its log" "grep -c 'user.info hotplug: .....error.........' $STATE/out/syslog" "1\n"
 
 # The burst: with the probe one run per SEQNUM, nothing else raised in between; with the
 # real agent every script and log line accounted for, no zombie left.
-# expected_runs SEQ0: the scripts each event of the burst starts, in order.
-expected_runs() {
-  local s=$1 file value
-  while read -r file value; do
-    case "$file $value" in
-      */battery\ 100) continue ;;
-      */cable\ 1) echo "run /etc/hotplug/linkup.sh [] ACTION=add SEQNUM=$((s + 1))" ;;
-      */cable\ 0) echo "run /etc/hotplug/linkdown.sh [] ACTION=remove SEQNUM=$((s + 1))" ;;
-      */battery\ 5) echo "run /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove SEQNUM=$((s + 1))" ;;
-    esac
-    s=$((s + 1))
-  done <<< "$burst"
-}
 read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/probeburst.seqnum")"
 testing "burst ($burst_events events), probe: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
 testing "burst, probe: one run per SEQNUM" \
@@ -228,18 +256,22 @@ read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/burst.seqnum")"
 testing "burst, real agent: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
 testing "burst, real agent: every event's agent has ended, once" "agent_ends $c/burst.journal $b0" \
   "$(seq -s ' ' 1 "$burst_events") \n"
-testing "burst, real agent: every script run once, with its event's SEQNUM" \
-  "grep '^run ' $c/burst.journal | sort" "$(expected_runs "$b0" | sort)\n"
+# The agents run at once: each event's records in order, the events' in any.
+testing "burst, real agent: what every event's agent started, once, with its event's SEQNUM" \
+  "grep '^run ' $c/burst.journal | sort" "$(expected_burst "$b0" records | sort)\n"
 testing "burst, real agent: every log line" \
-  "grep -o 'hotplug: .*' $c/burst.log | sort | uniq -c | sed 's/^ *//'" \
-  "$((burst_logs / 2)) hotplug: gadget_add++++++++++++++call\n$((burst_logs / 2)) hotplug: gadget_remove++++++++++++++call\n"
+  "grep -o 'user.info hotplug: .*' $c/burst.log | sort" "$(expected_burst "$b0" logs | sort)\n"
 testing "burst, real agent: no zombie left" "cat $c/burst.zombies" ""
 
-# The power key, last: the agent's child signals every process; the bystander (ready
-# before the key was pressed) ends by SIGQUIT, the flash drained.
-testing "power key: the bystander ended by SIGQUIT, the flash drained" \
-  "cat $c/poweroff; grep -v -e '^raise ' -e '^agent end ' -e '^power child end ' $c/poweroff.journal | sed 's/SEQNUM=[0-9]*/SEQNUM=n/'" \
-  "bystander 131\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=change SEQNUM=n\n"
+# The broadcast, last: the agent's child signals every process; the bystander (ready
+# before the event) ends by SIGQUIT, then the row's programs run.
+n=0
+while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
+  n=$((n + 1))
+  testing "$name: the bystander ended by SIGQUIT, then what the agent started, in order" \
+    "cat $c/broadcast.$n; grep '^run ' $c/broadcast.$n.journal" \
+    "bystander 131\n$(booted_records $(($(cat "$c/broadcast.$n.seqnum") + 1)) "$action" "$starts")\n"
+done < "$TESTDIR/broadcast.rows"
 # Power cuts, a boot each on a new card. Once the agent's child for either power event
 # has ended (its record), what was written before the event is on the card, whole;
 # without an event it is lost (the negative control, so that the others can fail).

@@ -94,15 +94,15 @@ for t in /tmp/tables/*; do
   (sh "$in/run_cases.sh" "$(cat "$t/program")" "$t/table" "$t/fix") > "$o/table.${t##*/}"
 done
 
-# The kernel's hotplug call. Each row raises one event: a table row is
-# name|file|value, the value written to the file (the stand-in hardware's state, or a
-# kobject's uevent file). First with a probe in the agent's place, which journals what
-# the kernel gave it; then the real agent for the same rows.
+# The kernel's hotplug call. Each row raises one event: a row is name|FILE VALUE, the
+# value written to the file (the stand-in hardware's state, or a kobject's uevent file).
+# First with a probe in the agent's place, which journals what the kernel gave it; then
+# the real agent for the agent's events, with hotwatch in its place, which records the
+# end of each agent and runs the real one.
 hw=/sys/kernel
 gadget=$hw/gadget/usb0 power=$hw/power_off/request
 # agents_done SEQ0: waits (bounded) for the record of the end of the agent of every
-# event raised since the kernel's count of events was SEQ0. The kernel starts the
-# agent through hotwatch, which leaves a record of its end behind.
+# event raised since the kernel's count of events was SEQ0.
 agents_done() { awaitn $(($(cat /sys/kernel/uevent_seqnum) - $1)) '^agent end '; }
 # logged NAME: once the agents have ended, every line they sent is in the system log
 # when a line sent after them is: syslogd takes the socket's datagrams in order, and
@@ -114,10 +114,10 @@ echo 100 > $power/battery
 mount --bind /usr/bin/hotprobe /sbin/hotplug
 fresh
 n=0
-while IFS='|' read -r name file value; do
+while IFS='|' read -r name raise; do
   [ -n "$name" ] || continue
   n=$((n + 1))
-  echo "$value" > "$file"
+  echo "${raise#* }" > "${raise%% *}"
   awaitn "$n" '^probe '
 done < "$in/events"
 keep probe
@@ -131,25 +131,33 @@ awaitn "$(cat "$in/burst.events")" '^probe '
 keep probeburst
 umount /sbin/hotplug
 
-# The real agent: the USB application runs while the cable is in; the battery falls
-# below its low mark; then the kernel's other events, which the agent ignores.
-echo /usr/bin/hotwatch > /proc/sys/kernel/hotplug
+# The real agent, one event at a time: each raised once the last one's agent has ended
+# and the programs it started have run (rows: name|FILE VALUE|their records|whether
+# the USB application runs first, to be ended by the agent).
+touch /vmdev/agent
+mount --bind /sbin/hotplug /vmdev/agent
+mount --bind /usr/bin/hotwatch /sbin/hotplug
 fresh
-/usr/velmo/tethermode.vxe 60 &
-app=$!
-await "start tethermode"
 seq0=$(cat /sys/kernel/uevent_seqnum)
 echo "$seq0" > "$o/agent.seqnum"
 echo 100 > $power/battery
-while IFS='|' read -r name file value; do
-  case $name in ""|"probe only:"*) continue ;; esac
-  echo "$value" > "$file"
-  case $name in
-    "cable plugged") await "run /etc/hotplug/linkup.sh" ;;
-    "cable pulled") await "run /etc/hotplug/linkdown.sh"; wait "$app"; echo "application $?" > "$o/agent.app" ;;
-    "battery low") await "run /usr/velmo/blkdrain" ;;
-  esac
-done < "$in/events"
+runs=0 apps=0
+: > "$o/agent.app"
+while IFS='|' read -r name raise records app; do
+  [ -n "$name" ] || continue
+  if [ "$app" = yes ]; then
+    /usr/velmo/tethermode.vxe 60 &
+    pid=$!
+    apps=$((apps + 1))
+    awaitn "$apps" "^start tethermode"
+  fi
+  seq=$(cat /sys/kernel/uevent_seqnum)
+  echo "${raise#* }" > "${raise%% *}"
+  await "^agent end SEQNUM=$((seq + 1)) "
+  runs=$((runs + records))
+  awaitn "$runs" '^run '
+  [ "$app" = yes ] && { wait "$pid"; echo "$name: application $?" >> "$o/agent.app"; }
+done < "$in/agent"
 agents_done "$seq0"
 keep agent
 logged agent
@@ -185,16 +193,25 @@ i=0
 while [ -n "$(zombies)" ] && [ "$i" -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
 zombies > "$o/burst.zombies"
 
-# Power-off with the power key: the agent's child signals every process; a bystander
-# that does not catch SIGQUIT ends, init and this script (which catch it) stay. The
-# bystander says when SIGQUIT would end it, before the key is pressed.
-fresh
-rm -f /tmp/bystander.ready
-bystander 60 /tmp/bystander.ready &
-bystander=$!
-await -f /tmp/bystander.ready '^ready$'
-echo 1 > $power/key
-await "run /usr/velmo/blkdrain"
-wait "$bystander"
-echo "bystander $?" >> "$o/poweroff"
-keep poweroff
+# The broadcast, last: the agent's child signals every process; a bystander that does
+# not catch SIGQUIT ends, init and this script stay. The bystander says when SIGQUIT
+# would end it, before the event. The waits started after the event must not end by
+# it, not even before they could catch it: SIGQUIT is ignored from here on, and so by
+# every process started here (the bystander puts the default back).
+trap '' QUIT
+n=0
+while IFS='|' read -r name raise records app; do
+  [ -n "$name" ] || continue
+  n=$((n + 1))
+  fresh
+  rm -f /tmp/bystander.ready
+  bystander 60 /tmp/bystander.ready &
+  bystander=$!
+  await -f /tmp/bystander.ready '^ready$'
+  cat /sys/kernel/uevent_seqnum > "$o/broadcast.$n.seqnum"
+  echo "${raise#* }" > "${raise%% *}"
+  awaitn "$records" '^run '
+  wait "$bystander"
+  echo "bystander $?" > "$o/broadcast.$n"
+  keep "broadcast.$n"
+done < "$in/broadcast"

@@ -8,7 +8,9 @@
 # (battery: the battery falls below its low mark; key: the power key; none: nothing),
 # and the power is cut WHEN: "end", once the agent's child for the event has ended (its
 # record); "now", at once; or a number of seconds after the event.
-trap : QUIT
+# The power key's broadcast must end none of this script's waits, including one just
+# started: SIGQUIT is ignored here, and so by every process this script starts.
+trap '' QUIT
 o=$VMDEV_OUT
 power=/sys/kernel/power_off/request
 read -r event when size < /vmdev/in/cut
@@ -25,8 +27,7 @@ esac
 case $when in
   now) ;;
   end) await -t 120 "^power child end " || echo "no record of the agent's child's end" ;;
-  # The power key's broadcast must not cut the wait short: sleep ignores SIGQUIT.
-  *) (trap '' QUIT; sleep "$when") ;;
+  *) sleep "$when" ;;
 esac
 stamp "cut"
 cat /dev/standin > "$o/cut.journal"

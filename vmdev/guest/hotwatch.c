@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The handheld-userland authors
 // SPDX-License-Identifier: MIT
 /*
- * hotwatch: named as the kernel's uevent helper (/proc/sys/kernel/hotplug), it becomes
- * /sbin/hotplug in the process the kernel started, once stamp watches that process for
- * its end:
+ * hotwatch: bind-mounted over /sbin/hotplug, with the real agent bind-mounted at
+ * /vmdev/agent, it becomes the agent in the process the kernel (or the listener)
+ * started, once stamp watches that process for its end:
  *   agent end SEQNUM=N at SECONDS.NANOSECONDS
  * so that a test can wait for a record of each event's agent, not for a moment when
- * none happens to run. The agent keeps what the kernel gave it: the process, the
- * subsystem argument, the environment, descriptors 0-2 closed, default signal actions.
+ * none happens to run. The agent keeps what it was given: the process, its name and
+ * argument, the environment, descriptors 0-2 closed, default signal actions.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +29,6 @@ int main(int argc, char **argv)
 		waitpid(w, NULL, 0);
 	(void)argc;
 	argv[0] = "/sbin/hotplug";
-	execv("/sbin/hotplug", argv);
+	execv("/vmdev/agent", argv);
 	return 127;
 }

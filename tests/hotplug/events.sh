@@ -1,0 +1,27 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
+# The agent's events, one row each, read by every harness: the sandbox's test
+# (tests/hotplug/agent.sh) runs the agent with the row's subsystem and ACTION, the booted
+# device's (tests/vmdev/booted.sh) has the stand-in hardware raise it, and the kernel or
+# the listener start the agent. A new event's case is one row.
+#
+# name | SUBSYSTEM | ACTION | how the stand-in hardware raises it: FILE VALUE |
+# DEVPATH the kernel gives (a pattern) | the agent's exit status | its child's ("-": no
+# child) | what it starts, in order, ";" between | its log lines, ";" between
+#
+# What it starts: a program by path with its arguments; "sync", run by name; "kill -1
+# SIGQUIT", the broadcast; "kill -9 tethermode.vxe", the pipeline that ends the USB
+# application. Each harness turns these into the records its stand-ins leave.
+EVENTS='cable plugged|gadget|add|/sys/kernel/gadget/usb0/cable 1|/kernel/gadget/usb0|1|0|/etc/hotplug/linkup.sh|gadget_add++++++++++++++call\n
+cable pulled|gadget|remove|/sys/kernel/gadget/usb0/cable 0|/kernel/gadget/usb0|0|0|kill -9 tethermode.vxe;/etc/hotplug/linkdown.sh|gadget_remove++++++++++++++call\n
+battery low|power_off|remove|/sys/kernel/power_off/request/battery 5|/kernel/power_off/request|1|1|sync;/usr/velmo/blkdrain /dev/ubiblock0|
+power key|power_off|change|/sys/kernel/power_off/request/key 1|/kernel/power_off/request|1|1|kill -1 SIGQUIT;sync;/usr/velmo/blkdrain /dev/ubiblock0|
+a memory device|mem|change|/sys/devices/virtual/mem/null/uevent change|/devices/virtual/mem/null|1|-||
+a module|module|change|/sys/module/standin/uevent change|/module/standin|1|-||
+a block device|block|change|/sys/block/mmcblk0/uevent change|/devices/*/block/mmcblk0|1|-||'
+
+# event_rows: the rows, one a line.
+event_rows() { printf '%s\n' "$EVENTS"; }
+
+# event_row NAME: the row of that name.
+event_row() { event_rows | grep "^$1|"; }
