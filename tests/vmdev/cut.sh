@@ -25,7 +25,7 @@ power_cut() {
   dd if="$STATE/sd.img" of="$WORK/card.img" bs=1M skip=1 count=55 2>/dev/null
   fsck.vfat -n "$WORK/card.img" > "$WORK/fsck" 2>&1
   cut_fsck=$(grep -v -e '^fsck.fat ' -e 'Dirty bit is set' -e 'not properly unmounted' -e 'Automatically removing dirty bit' \
-    -e 'Leaving filesystem unchanged' -e '^ *Some data may be corrupt' -e '^$' -e 'files, .* clusters$' "$WORK/fsck" | tr '\n' ' ')
+    -e 'Leaving filesystem unchanged' -e '^ *Some data may be corrupt' -e '^$' -e 'files, .* clusters$' "$WORK/fsck" | tr '\n' ' ' || true)
   cut_data=lost
   if mcopy -n -i "$WORK/card.img" ::DATA.BIN "$WORK/data" 2>/dev/null &&
      [ "$(sha256sum < "$WORK/data" | cut -d' ' -f1)" = "$(cat "$STATE/out/sum" 2>/dev/null)" ]; then cut_data=whole; fi
