@@ -34,7 +34,8 @@ EOF
 # as when the descriptor is really closed, and the tools say so instead of answering
 # for an empty file. Whether a path leads there is a question of what it names, not of
 # how it is spelled: a link's body is relative to the link's own folder, however long
-# the two together; a body may leave the rest of the path past PATH_MAX. What no
+# the two together; a body may leave the rest of the path past PATH_MAX; links may
+# follow one another, or lie one within another, as far as the kernel goes. What no
 # placeholder stands behind still reads, with content, so that the placeholder's
 # emptiness read in its place would show: "abc" sums to 294, an empty input to 0, and
 # it differs from "abd". (The parent's input is given for good, by exec: a shell may
@@ -43,7 +44,9 @@ fixture='printf abc > /tmp/abc && printf abd > /tmp/abd && ln -s /dev/stdin /tmp
   mkdir /tmp/d && printf abc > /tmp/d/0 && ln -s 0 /tmp/d/rel && ln -s ../../dev/stdin /tmp/d/rin &&
   deep=/tmp && for i in $(seq 17); do deep=$deep/$(printf "x%.0s" $(seq 200)); done && mkdir -p $deep &&
   ln -s "$(printf "./%.0s" $(seq 400))$(printf "../%.0s" $(seq 18))dev/stdin" $deep/in &&
-  ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" /tmp/L && dots=$(printf "/.%.0s" $(seq 60))'
+  ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" /tmp/L && dots=$(printf "/.%.0s" $(seq 60)) &&
+  prev=/dev/stdin && for i in $(seq 37); do ln -s $prev /tmp/c$i && prev=/tmp/c$i; done &&
+  prev=/dev/fd && for i in $(seq 37); do ln -s $prev/. /tmp/n$i && prev=/tmp/n$i; done'
 while IFS='|' read -r name command want; do
   testing "$name" 'mkdir -p "$STATE" && : > "$STATE/journal" &&
     sim sh "$fixture && $command; echo status \$?" 2>&1' "$want"
@@ -56,6 +59,8 @@ tallyfile, a link to /dev/stdin, input closed|dev /usr/bin/tallyfile /tmp/in <&-
 tallyfile, a relative link to /dev/stdin, input closed|dev /usr/bin/tallyfile /tmp/d/rin <&-|open: No such file or directory\nstatus 1\n
 tallyfile, a relative link whose folder and body together pass PATH_MAX, input closed|dev /usr/bin/tallyfile \$deep/in <&-|open: No such file or directory\nstatus 1\n
 tallyfile, a link whose body and the path after it pass PATH_MAX, input closed|dev /usr/bin/tallyfile /tmp/L\$dots/0 <&-|open: No such file or directory\nstatus 1\n
+tallyfile, 37 links in a row to /dev/stdin (with its own three, the 40 the kernel follows), input closed|dev /usr/bin/tallyfile /tmp/c37 <&-|open: No such file or directory\nstatus 1\n
+tallyfile, links to /dev/fd nested 37 deep (with its own three, 40), input closed|dev /usr/bin/tallyfile /tmp/n37/0 <&-|open: No such file or directory\nstatus 1\n
 tallyfile /dev/stdout, output closed: no sum, no answer|dev /usr/bin/tallyfile /dev/stdout >&-|open: No such file or directory\nstatus 1\n
 blockdiff /dev/stdin, input closed|dev /usr/bin/blockdiff /dev/stdin 0 /dev/null 0 <&-|open: No such file or directory\nstatus 1\n
 blockdiff /dev/stdin second, input closed|dev /usr/bin/blockdiff /dev/null 0 /dev/stdin 0 <&-|open: No such file or directory\nstatus 1\n
