@@ -6,7 +6,9 @@ materials (SPDX 2.3, JSON) on standard output.
 
 The package (the tarball: name, version, licence, SHA-256), each file in it (ROOT holds
 them as packed) with its checksums and licence, and the C library they link as a
-dependency, with the newest GLIBC_ symbol version any of them asks for. The source
+dependency. That library's version is not asserted: any release from the newest GLIBC_
+symbol version any file asks for on serves, and that floor, named as a version, would
+be read by a scanner as the library's own release; the comment names it. The source
 tree's document (SOURCE-SPDX) is referred to by namespace and checksum. Nothing in it
 depends on when or where it was made: the creation time is EPOCH, the namespace is
 derived from the tarball's hash."""
@@ -110,9 +112,9 @@ doc = {
     }, {
         "SPDXID": glibc,
         "name": "glibc",
-        "versionInfo": newest or "NOASSERTION",
-        "comment": "The GNU C library of the device, any ARM EABI build: the files ask for "
-                   "symbol versions up to GLIBC_%s." % newest,
+        "versionInfo": "NOASSERTION",
+        "comment": "The GNU C library of the device, any ARM EABI build"
+                   + (": the files ask for symbol versions up to GLIBC_%s." % newest if newest else "."),
         "supplier": "NOASSERTION",
         "downloadLocation": "NOASSERTION",
         "filesAnalyzed": False,

@@ -3,8 +3,9 @@
 # release_docs.sh VERSION GLIBC: what lies beside the release tarball, made afresh from
 # this build, checked against the tarball's actual contents: SHA256SUMS, the release's
 # SPDX 2.3 document (the package with VERSION and its licence, each file with its
-# checksums, the C library as a dependency up to GLIBC_<GLIBC>, "-" for any), and the
-# source tree's document from the REUSE tool; both fixed by the last commit's time.
+# checksums, the C library as a dependency of no asserted version, its comment naming
+# the newest symbol version the files ask for, at most GLIBC_<GLIBC>, "-" for any), and
+# the source tree's document from the REUSE tool; both fixed by the last commit's time.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 version=$1 glibc=$2
 out=$TESTDIR/pkg
@@ -19,22 +20,33 @@ testing "a changed byte is caught" \
   "cp -r '$out' '$TESTDIR/bad' && flip '$TESTDIR/bad/$release' 100 &&
    cd '$TESTDIR/bad' && sha256sum --quiet -c SHA256SUMS 2>/dev/null; echo \$?" "$release: FAILED\n1\n"
 
-# Each finding of the checker is one line: "ok WHAT" or "bad WHAT: DETAIL".
+# Each finding of the checker is one line: "ok WHAT" or "bad WHAT: DETAIL". It unpacks
+# the files into a folder of its own to read their symbol versions.
+mkdir "$TESTDIR/unpacked"
 python3 - "$tarball" "${tarball%.tar.gz}.spdx.json" "$out/handheld-userland-$version.source.spdx" \
-  "$version" "$glibc" "$epoch" "$HH_SOURCE" > "$TESTDIR/findings" <<'PY' || fail "the checker ran to its end"
-import hashlib, json, re, subprocess, sys, tarfile, time
-tarball, sbom, source, version, glibc, epoch, src = sys.argv[1:]
+  "$version" "$glibc" "$epoch" "$HH_SOURCE" "$TESTDIR/unpacked" > "$TESTDIR/findings" <<'PY' || fail "the checker ran to its end"
+import hashlib, json, os, re, subprocess, sys, tarfile, time
+tarball, sbom, source, version, glibc, epoch, src, unpacked = sys.argv[1:]
 doc = json.load(open(sbom))
 def say(ok, what, detail=""):
     print("ok " + what if ok else "bad %s: %s" % (what, detail))
 blob = open(tarball, "rb").read()
 tar_sha = hashlib.sha256(blob).hexdigest()
 members = {}
+newest = None  # the newest GLIBC_ symbol version a member asks for
+def version_key(v):
+    return tuple(int(p) for p in v.split("."))
 with tarfile.open(tarball) as t:
     for m in t:
         if m.isfile():
             data = t.extractfile(m).read()
             members["./" + m.name] = (hashlib.sha1(data).hexdigest(), hashlib.sha256(data).hexdigest())
+            path = os.path.join(unpacked, str(len(members)))
+            open(path, "wb").write(data)
+            elf = subprocess.run(["readelf", "-VW", path], capture_output=True, text=True).stdout
+            for v in re.findall(r"Name: GLIBC_([0-9.]+)", elf):
+                if newest is None or version_key(v) > version_key(newest):
+                    newest = v
 say(doc.get("spdxVersion") == "SPDX-2.3" and doc.get("dataLicense") == "CC0-1.0"
     and doc.get("SPDXID") == "SPDXRef-DOCUMENT", "SPDX 2.3 document", doc.get("spdxVersion"))
 ids = {p["SPDXID"]: p for p in doc["packages"]}
@@ -61,9 +73,11 @@ libc = [ids[b] for a, r, b in rel if a == pkg["SPDXID"] and r == "DEPENDS_ON" an
 say(len(libc) == 1 and libc[0]["name"] == "glibc", "package depends on glibc", libc)
 if libc:
     say(all((f["SPDXID"], "DYNAMIC_LINK", libc[0]["SPDXID"]) in rel for f in doc["files"]), "every file links glibc")
-    newest = libc[0]["versionInfo"]
-    say(re.fullmatch(r"2\.[0-9.]+", newest) is not None and (glibc == "-" or newest == glibc),
-        "glibc: symbol versions up to the floor", newest)
+    # The floor is no release of the library: a scanner would take "2.4" for glibc 2.4.
+    say(libc[0]["versionInfo"] == "NOASSERTION", "glibc: no version asserted", libc[0]["versionInfo"])
+    named = re.findall(r"GLIBC_([0-9]+(?:\.[0-9]+)*)", libc[0].get("comment", ""))
+    say(newest is not None and named == [newest] and (glibc == "-" or version_key(newest) <= version_key(glibc)),
+        "glibc: its comment names the files' newest symbol version, at most the floor", (named, newest))
 created = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(epoch)))
 say(doc["creationInfo"]["created"] == created, "created: the last commit's time", doc["creationInfo"]["created"])
 say(doc["documentNamespace"].endswith("-" + tar_sha), "namespace from the tarball's hash", doc["documentNamespace"])

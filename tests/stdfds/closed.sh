@@ -32,22 +32,57 @@ EOF
 # A placeholder is no input: a path that leads to it through the descriptor links
 # (/dev/stdin, /dev/fd/N, /proc/self/fd/N, a link of one's own to them) cannot be opened,
 # as when the descriptor is really closed, and the tools say so instead of answering
-# for an empty file. A descriptor the caller gave, /dev/null itself, and the links when
-# nothing was closed, still read.
+# for an empty file. Whether a path leads there is a question of what it names, not of
+# how it is spelled: a link's body is relative to the link's own folder, however long
+# the two together; a body may leave the rest of the path past PATH_MAX; links may
+# follow one another, or lie one within another, as far as the kernel goes. What no
+# placeholder stands behind still reads, with content, so that the placeholder's
+# emptiness read in its place would show: "abc" sums to 294, an empty input to 0, and
+# it differs from "abd". (The parent's input is given for good, by exec: a shell may
+# take its own away while a command with redirections of its own runs.)
+fixture='printf abc > /tmp/abc && printf abd > /tmp/abd && ln -s /dev/stdin /tmp/in &&
+  mkdir /tmp/d && printf abc > /tmp/d/0 && ln -s 0 /tmp/d/rel && ln -s ../../dev/stdin /tmp/d/rin &&
+  deep=/tmp && for i in $(seq 17); do deep=$deep/$(printf "x%.0s" $(seq 200)); done && mkdir -p $deep &&
+  ln -s "$(printf "./%.0s" $(seq 400))$(printf "../%.0s" $(seq 18))dev/stdin" $deep/in &&
+  ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" /tmp/L && dots=$(printf "/.%.0s" $(seq 60)) &&
+  prev=/dev/stdin && for i in $(seq 37); do ln -s $prev /tmp/c$i && prev=/tmp/c$i; done &&
+  prev=/dev/fd && for i in $(seq 37); do ln -s $prev/. /tmp/n$i && prev=/tmp/n$i; done'
 while IFS='|' read -r name command want; do
   testing "$name" 'mkdir -p "$STATE" && : > "$STATE/journal" &&
-    sim sh "ln -sf /dev/stdin /tmp/in; $command; echo status \$?" 2>&1' "$want"
+    sim sh "$fixture && $command; echo status \$?" 2>&1' "$want"
 done <<EOF
 tallyfile /dev/stdin, input closed|dev /usr/bin/tallyfile /dev/stdin <&-|open: No such file or directory\nstatus 1\n
 tallyfile /dev/fd/0, input closed|dev /usr/bin/tallyfile /dev/fd/0 <&-|open: No such file or directory\nstatus 1\n
 tallyfile /proc/self/fd/0, input closed|dev /usr/bin/tallyfile /proc/self/fd/0 <&-|open: No such file or directory\nstatus 1\n
+tallyfile /proc/thread-self/fd/0, input closed|dev /usr/bin/tallyfile /proc/thread-self/fd/0 <&-|open: No such file or directory\nstatus 1\n
 tallyfile, a link to /dev/stdin, input closed|dev /usr/bin/tallyfile /tmp/in <&-|open: No such file or directory\nstatus 1\n
+tallyfile, a relative link to /dev/stdin, input closed|dev /usr/bin/tallyfile /tmp/d/rin <&-|open: No such file or directory\nstatus 1\n
+tallyfile, a relative link whose folder and body together pass PATH_MAX, input closed|dev /usr/bin/tallyfile \$deep/in <&-|open: No such file or directory\nstatus 1\n
+tallyfile, a link whose body and the path after it pass PATH_MAX, input closed|dev /usr/bin/tallyfile /tmp/L\$dots/0 <&-|open: No such file or directory\nstatus 1\n
+tallyfile, 37 links in a row to /dev/stdin (with its own three, the 40 the kernel follows), input closed|dev /usr/bin/tallyfile /tmp/c37 <&-|open: No such file or directory\nstatus 1\n
+tallyfile, links to /dev/fd nested 37 deep (with its own three, 40), input closed|dev /usr/bin/tallyfile /tmp/n37/0 <&-|open: No such file or directory\nstatus 1\n
 tallyfile /dev/stdout, output closed: no sum, no answer|dev /usr/bin/tallyfile /dev/stdout >&-|open: No such file or directory\nstatus 1\n
 blockdiff /dev/stdin, input closed|dev /usr/bin/blockdiff /dev/stdin 0 /dev/null 0 <&-|open: No such file or directory\nstatus 1\n
 blockdiff /dev/stdin second, input closed|dev /usr/bin/blockdiff /dev/null 0 /dev/stdin 0 <&-|open: No such file or directory\nstatus 1\n
 blockdiff /dev/stdout, output closed|dev /usr/bin/blockdiff /dev/stdout 0 /dev/null 0 >&-|open: No such file or directory\nstatus 1\n
-tallyfile /dev/stdin, input given|dev /usr/bin/tallyfile /dev/stdin < /dev/null|0\nstatus 0\n
+tallyfile /dev/stdin, input given|dev /usr/bin/tallyfile /dev/stdin < /tmp/abc|294\nstatus 0\n
+tallyfile /dev/stdin, error closed: the input given|dev /usr/bin/tallyfile /dev/stdin < /tmp/abc 2>&-|294\nstatus 0\n
+tallyfile /dev/fd/2, input closed: the error given|dev /usr/bin/tallyfile /dev/fd/2 <&- 2< /tmp/abc|294\nstatus 0\n
+tallyfile, a file named 0, input closed|cd /tmp/d && dev /usr/bin/tallyfile 0 <&-|294\nstatus 0\n
+tallyfile, a relative link to a file named 0, input closed|dev /usr/bin/tallyfile /tmp/d/rel <&-|294\nstatus 0\n
+tallyfile /proc/\$PPID/fd/0, input closed: the parent's input|exec < /tmp/abc && sh -c 'exec <&- && exec dev /usr/bin/tallyfile /proc/\$PPID/fd/0'|294\nstatus 0\n
 tallyfile /dev/null, input closed|dev /usr/bin/tallyfile /dev/null <&-|0\nstatus 0\n
-blockdiff /dev/fd/0, input given|dev /usr/bin/blockdiff /dev/fd/0 0 /dev/null 0 < /dev/null|status 0\n
+blockdiff /dev/fd/0, input given: it differs|dev /usr/bin/blockdiff /dev/fd/0 0 /tmp/abd 0 < /tmp/abc|status 1\n
+blockdiff /dev/fd/0, output closed: the input given differs|dev /usr/bin/blockdiff /dev/fd/0 0 /tmp/abd 0 < /tmp/abc >&-|status 1\n
 EOF
+
+# A process in a PID namespace of its own, with the /proc of the one it was started
+# from: that /proc numbers the process otherwise than the process itself does.
+if sim sh 'unshare -pf true' > /dev/null 2>&1; then
+  testing "tallyfile /dev/stdin in a PID namespace of its own, input closed" \
+    'sim sh "unshare -pf dev /usr/bin/tallyfile /dev/stdin <&-; echo status \$?" 2>&1' \
+    "open: No such file or directory\nstatus 1\n"
+else
+  echo "SKIP: tallyfile /dev/stdin in a PID namespace of its own (unshare -pf is refused here)"
+fi
 finish
