@@ -23,7 +23,7 @@ power_cut() {
   cut_side=$(cat "$WORK/cut.out")
   # The card's partition as the host reads it, without a loop device.
   dd if="$STATE/sd.img" of="$WORK/card.img" bs=1M skip=1 count=55 2>/dev/null
-  fsck.vfat -n "$WORK/card.img" > "$WORK/fsck" 2>&1
+  fsck.vfat -n "$WORK/card.img" > "$WORK/fsck" 2>&1 || true
   cut_fsck=$(grep -v -e '^fsck.fat ' -e 'Dirty bit is set' -e 'not properly unmounted' -e 'Automatically removing dirty bit' \
     -e 'Leaving filesystem unchanged' -e '^ *Some data may be corrupt' -e '^$' -e 'files, .* clusters$' "$WORK/fsck" | tr '\n' ' ' || true)
   cut_data=lost
