@@ -8,6 +8,9 @@
 . "$HH_SOURCE/tests/accelhost/journals.sh"
 . "$HH_SOURCE/tests/imgcheck/rows.sh"
 VMDEV=$HH_SOURCE/vmdev/vmdev
+# Ctrl-C or SIGTERM ends the boot under way and the test at once.
+. "$HH_SOURCE/scripts/interrupt-lib.sh"
+on_interrupt vmdev_booted
 
 # The release, packed afresh from this build (a tarball left in the build may be older),
 # with the device's C library.
@@ -85,7 +88,7 @@ files=()
 for f in "$TESTDIR"/in/*; do files+=(-f "$f"); done
 # A hung boot ends after 240 s with the console's last lines.
 vm=("$VMDEV" -b "$HH_BUILD" -s "$STATE" -t "$tarball" -l "$libc" --bound 240)
-"${vm[@]}" "${files[@]}" sh 'sh /vmdev/in/cases.sh'
+interruptible "${vm[@]}" "${files[@]}" sh 'sh /vmdev/in/cases.sh'
 check "the case script ended with status 0" [ "$("$VMDEV" -s "$STATE" status)" = 0 ]
 c=$STATE/out/c
 [ -d "$c" ] || { fail "the device brought no cases back"; finish; exit 1; }
@@ -245,7 +248,7 @@ cp "$HH_SOURCE/tests/vmdev/powercut.sh" "$TESTDIR/powercut.sh"
 while IFS='|' read -r event keeps; do
   rm -f "$STATE/sd.img"
   echo "$event" > "$TESTDIR/cut.event"
-  "${vm[@]}" --settle 0 -f "$TESTDIR/powercut.sh" -f "$TESTDIR/cut.event" sh 'sh /vmdev/in/powercut.sh' > "$TESTDIR/cut.out" 2> "$TESTDIR/cut.err"
+  interruptible "${vm[@]}" --settle 0 -f "$TESTDIR/powercut.sh" -f "$TESTDIR/cut.event" sh 'sh /vmdev/in/powercut.sh' > "$TESTDIR/cut.out" 2> "$TESTDIR/cut.err"
   sed 's/^/    (standard error) /' "$TESTDIR/cut.err"
   check "power cut after '$event': the run ended by the cut" [ -f "$STATE/out/powercut" ]
   testing "power cut after '$event': the device's side" "cat $TESTDIR/cut.out" ""
