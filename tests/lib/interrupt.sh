@@ -24,6 +24,7 @@
 #   ended                   waits for the command; its status in $STATUS
 #   go POINT                tells the stand-in waiting there to go on
 #   nothing_running NAME    passes when no stand-in is alive (their shared lock is free)
+#                           and no process names the test's folder
 
 # The stand-ins' folder is in the tree: the simulated device sees the tree.
 SRC=$TESTDIR/src STANDIN=$TESTDIR/src/.standin
@@ -103,7 +104,10 @@ go() { local fd; exec {fd}<> "$STANDIN/go.$1"; echo go >&"$fd"; exec {fd}>&-; }
 # was killed outright have ended.
 all_ended() { PATH=$STANDIN_PATH flock -w 120 -x "$STANDIN/alive" true || fail "stand-ins still running after 120 s"; }
 
+# left: the processes still alive that name the test's folder (a sandbox, its log).
+left() { ps -eo pid=,stat=,args= | D=$TESTDIR awk 'index($0, ENVIRON["D"]) && $2 !~ /^Z/'; }
+
 nothing_running() {
-  if PATH=$STANDIN_PATH flock -n -x "$STANDIN/alive" true; then pass "$1: nothing left running"
-  else fail "$1: nothing left running"; ps -eo pid,pgid,args | grep -F "$TESTDIR" | grep -v grep | sed 's/^/    /'; fi
+  if PATH=$STANDIN_PATH flock -n -x "$STANDIN/alive" true && [ -z "$(left)" ]; then pass "$1: nothing left running"
+  else fail "$1: nothing left running"; left | sed 's/^/    /'; fi
 }
