@@ -18,6 +18,8 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/powercut.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 STATE=$WORK/state
 VM=("$HH_SOURCE/vmdev/vmdev" -b "$build" -s "$STATE" -t "$tarball" -l "$HH_SOURCE/build/sysroot/usr/arm-linux-gnueabi/lib" --bound 240)
+. "$HH_SOURCE/scripts/interrupt-lib.sh"
+on_interrupt powercut
 . "$HH_SOURCE/tests/vmdev/cut.sh"
 
 printf '%-8s %8s  %-34s %-6s %s\n' event bytes "cut after the event" data "fsck.vfat -n beyond the dirty bit"

@@ -3,13 +3,18 @@
 # Shared by the two demonstrations, scripts/demo.sh (the simulated device) and
 # scripts/demo-vm.sh (the booted device). Sourced from the source tree's top.
 
+# Ctrl-C or SIGTERM ends the step under way (set-up, build, device) and the
+# demonstration at once, saying so.
+. scripts/interrupt-lib.sh
+on_interrupt demo
+
 # Cross-builds the device image and its release tarball, quiet unless it fails; sets
 # tarball.
 build_release() {
   echo "== building the device image (arm-linux-gnueabi) and its release tarball"
   mkdir -p build
-  if ! { cmake --preset device && cmake --build --preset device &&
-         cmake --build --preset device --target package; } > build/demo-build.log 2>&1; then
+  if ! { interruptible cmake --preset device && interruptible cmake --build --preset device &&
+         interruptible cmake --build --preset device --target package; } > build/demo-build.log 2>&1; then
     cat build/demo-build.log
     exit 1
   fi

@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-bash scripts/setup.sh
 . scripts/demo-lib.sh
+interruptible bash scripts/setup.sh
 
 build_release
 libc=$top/build/sysroot/usr/arm-linux-gnueabi/lib
@@ -22,10 +22,8 @@ vmdev=("$top/vmdev/vmdev" -b "$top/build/device" -s "$state" -t "$tarball" -l "$
 
 echo "== booting it (qemu-system-arm -M versatilepb -cpu arm926, our kernel, stand-in drivers as a module)"
 legend
-set +e
-"${vmdev[@]}" -c 'fb_notyet 1' -f scripts/demo-vm-device.sh sh 'sh /vmdev/in/demo-vm-device.sh'
-status=$?
-set -e
+status=0
+interruptible "${vmdev[@]}" -c 'fb_notyet 1' -f scripts/demo-vm-device.sh sh 'sh /vmdev/in/demo-vm-device.sh' || status=$?
 out=$state/out
 echo "   kernel: $(grep -m1 'Linux version' "$out/dmesg" | sed 's/^\[[ 0-9.]*\] //')"
 echo "   core: $(cat "$out/demo/cpuinfo")"

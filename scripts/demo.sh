@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 # "vm": the same story in the booted device instead (scripts/demo-vm.sh).
 [ "${1:-}" = vm ] && exec bash scripts/demo-vm.sh
 top=$PWD
-bash scripts/setup.sh
 . scripts/demo-lib.sh
+interruptible bash scripts/setup.sh
 
 build_release
 rm -rf build/device/rootfs
@@ -26,11 +26,9 @@ simdev=("$top/simdev/simdev" -b "$top/build/device" -s "$state")
 
 echo "== running it in the simulated device (qemu-arm, its own PID namespace)"
 legend
-set +e
-"${simdev[@]}" -r "$top/build/device/rootfs" -c 'fb_notyet 1' \
-  sh "sh $top/scripts/demo-device.sh $top/build/device/simdev/glstub"
-status=$?
-set -e
+status=0
+interruptible "${simdev[@]}" -r "$top/build/device/rootfs" -c 'fb_notyet 1' \
+  sh "sh $top/scripts/demo-device.sh $top/build/device/simdev/glstub" || status=$?
 
 # The journal, split at the step markers; log lines without their date.
 "${simdev[@]}" journal | sed 's/^log <\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]* /log <\1> /' |

@@ -8,6 +8,9 @@
 . "$HH_SOURCE/tests/accelhost/journals.sh"
 . "$HH_SOURCE/tests/imgcheck/rows.sh"
 VMDEV=$HH_SOURCE/vmdev/vmdev
+# Ctrl-C or SIGTERM ends the boot under way and the test at once.
+. "$HH_SOURCE/scripts/interrupt-lib.sh"
+on_interrupt vmdev_booted
 
 # The release, packed afresh from this build (a tarball left in the build may be older),
 # with the device's C library.
@@ -124,7 +127,7 @@ files=()
 for f in "$TESTDIR"/in/*; do files+=(-f "$f"); done
 # A hung boot ends after 240 s with the console's last lines.
 vm=("$VMDEV" -b "$HH_BUILD" -s "$STATE" -t "$tarball" -l "$libc" --bound 240)
-"${vm[@]}" "${files[@]}" sh 'sh /vmdev/in/cases.sh'
+interruptible "${vm[@]}" "${files[@]}" sh 'sh /vmdev/in/cases.sh'
 check "the case script ended with status 0" [ "$("$VMDEV" -s "$STATE" status)" = 0 ]
 c=$STATE/out/c
 [ -d "$c" ] || { fail "the device brought no cases back"; finish; exit 1; }

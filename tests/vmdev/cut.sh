@@ -1,9 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
 # Power cuts in the booted device, the host's side, shared by the booted test and the
-# benchmark of the flush (bench/powercut.sh). Sourced; the caller sets VM (the vmdev
-# command and its options, as an array), STATE (its state folder) and WORK (a folder of
-# its own).
+# benchmark of the flush (bench/powercut.sh). Sourced after scripts/interrupt-lib.sh;
+# the caller sets VM (the vmdev command and its options, as an array), STATE (its state
+# folder) and WORK (a folder of its own).
 #
 #   power_cut EVENT WHEN SIZE
 #       boots once on a new card and runs powercut.sh there (see it for the three words),
@@ -17,7 +17,7 @@ power_cut() {
   rm -f "$STATE/sd.img"
   cp "$HH_SOURCE/tests/vmdev/powercut.sh" "$WORK/powercut.sh"
   echo "$1 $2 $3" > "$WORK/cut"
-  "${VM[@]}" --settle 0 -f "$WORK/powercut.sh" -f "$WORK/cut" sh 'sh /vmdev/in/powercut.sh' < /dev/null > "$WORK/cut.out" 2> "$WORK/cut.err"
+  interruptible "${VM[@]}" --settle 0 -f "$WORK/powercut.sh" -f "$WORK/cut" sh 'sh /vmdev/in/powercut.sh' < /dev/null > "$WORK/cut.out" 2> "$WORK/cut.err"
   cut_ran=no
   [ -f "$STATE/out/powercut" ] && cut_ran=yes
   cut_side=$(cat "$WORK/cut.out")

@@ -1,0 +1,135 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
+# vmdev and the booted test, interrupted at a chosen point (stand-ins for qemu, cpio and
+# mkfs.vfat say when they are there, tests/lib/interrupt.sh): Ctrl-C or SIGTERM ends
+# qemu and the run at once, saying so, with nothing left running; a run killed outright
+# while it writes the image or the card leaves nothing that the next run takes for whole.
+. "$HH_SOURCE/tests/lib/testlib.sh"
+. "$HH_SOURCE/tests/lib/interrupt.sh"
+private_tree scripts vmdev simdev tests cmake
+guest_inputs
+standins qemu-system-arm arm-linux-gnueabi-gcc cpio mkfs.vfat
+state=$TESTDIR/state
+vm=(bash "$SRC/vmdev/vmdev" -b "$BUILD" -s "$state" -t "$TARBALL" -l "$LIBC")
+base=$state/base.cpio
+
+# listing ARCHIVE: the names in the image's first archive; fails unless it is whole.
+listing() { PATH=$STANDIN_PATH cpio -it --quiet < "$1"; }
+# member ARCHIVE NAME: one file of it.
+member() { PATH=$STANDIN_PATH cpio -i --quiet --to-stdout "$2" < "$1"; }
+# release N: a new release tarball, with usr/bin/hello-N in it.
+release() {
+  echo "hello $1" > "$TESTDIR/release/usr/bin/hello-$1"
+  tar -C "$TESTDIR/release" -czf "$TARBALL" usr
+}
+# a_run NAME: a whole run, the stand-in device powering off at once.
+a_run() {
+  : > "$STANDIN/log"
+  testing "$1: the run succeeds" "${vm[*]} sh true 2>&1; echo \"status \$?\"" "booted\nstatus 0\n"
+  check "$1: qemu was given a whole image" grep -qx "qemu: initrd whole" "$STANDIN/log"
+  check "$1: nothing half made left in the state folder" [ -z "$(ls "$state" | grep '\.part\.')" ]
+}
+
+a_run "first run"
+check "first run: the image" eval 'listing "$base" > /dev/null'
+check "first run: the card's FAT, with its README" eval 'mdir -b -i "$state/sd.img@@1M" ::README.TXT > /dev/null'
+
+# Interrupted while qemu runs: signal|status
+while IFS='|' read -r sig code; do
+  : > "$STANDIN/log"
+  block qemu
+  start vm "${vm[@]}" sh true
+  await qemu
+  interrupt "$sig"
+  ended
+  unblock qemu
+  testing "SIG$sig while qemu runs: status" "echo $STATUS" "$code\n"
+  testing "SIG$sig while qemu runs: it says so, and stops there" "cat $TESTDIR/vm.err $TESTDIR/vm.out" \
+    "vmdev: interrupted by SIG$sig\n"
+  check "SIG$sig while qemu runs: qemu ended by it" grep -qx "qemu: terminating on signal" "$STANDIN/log"
+  nothing_running "SIG$sig while qemu runs"
+done <<'EOF'
+INT|130
+TERM|143
+HUP|129
+EOF
+
+# The image made again for a new release, interrupted while cpio writes it.
+key=$(cat "$base.key")
+release 2
+block cpio
+start vm "${vm[@]}" sh true
+await cpio
+interrupt TERM
+ended
+unblock cpio
+testing "SIGTERM while the image is written: status, what it says" "echo $STATUS; cat $TESTDIR/vm.err" \
+  "143\nvmdev: interrupted by SIGTERM\n"
+nothing_running "SIGTERM while the image is written"
+check "SIGTERM while the image is written: the old image kept, whole, with its key" \
+  eval 'listing "$base" | grep -qx usr/bin/hello && ! listing "$base" | grep -q hello-2 && [ "$(cat "$base.key")" = "$key" ]'
+a_run "after SIGTERM while the image was written"
+check "after SIGTERM while the image was written: the new release in the image" eval 'listing "$base" | grep -qx usr/bin/hello-2'
+
+# Killed outright while cpio writes the image (ctest's timeout, a crash): the part
+# written stays, under a name that no run takes for the image.
+release 3
+block cpio
+start vm "${vm[@]}" sh true
+await cpio
+interrupt KILL
+ended
+go cpio
+all_ended
+unblock cpio
+check "SIGKILL while the image is written: a part left" [ -n "$(ls "$state" | grep 'base\.cpio\.part\.')" ]
+a_run "after SIGKILL while the image was written"
+check "after SIGKILL while the image was written: the new release in the image" eval 'listing "$base" | grep -qx usr/bin/hello-3'
+
+# Killed outright while the card is made.
+rm -f "$state/sd.img"
+block mkfs.vfat
+start vm "${vm[@]}" sh true
+await mkfs.vfat
+interrupt KILL
+ended
+go mkfs.vfat
+all_ended
+unblock mkfs.vfat
+check "SIGKILL while the card is made: no card" [ ! -e "$state/sd.img" ]
+a_run "after SIGKILL while the card was made"
+check "after SIGKILL while the card was made: the card's FAT, with its README" eval 'mdir -b -i "$state/sd.img@@1M" ::README.TXT > /dev/null'
+
+# The guest's packages are inputs of the image: a new version remakes it.
+debs=$SRC/build/vmdev-debs/armel
+key=$(cat "$base.key")
+sed -i 's/busybox-static=1/busybox-static=2/' "$debs/.debs"
+a_run "a new package set"
+check "a new package set: a new key" [ "$(cat "$base.key")" != "$key" ]
+echo "bin/busybox 2" > "$debs/bin/busybox"
+a_run "a new busybox"
+testing "a new busybox: in the image" "member $base bin/busybox" "bin/busybox 2\n"
+
+# The booted test, interrupted in its first boot (a private build folder with the
+# real build's environment and release list; its own temporary folder).
+hb=$TESTDIR/hhbuild
+mkdir -p "$hb/tests/imgcheck" "$TESTDIR/tmp"
+cp "$HH_BUILD/simdev.env" "$HH_BUILD/release.manifest" "$hb/"
+while IFS='|' read -r sig code; do
+  block qemu
+  start booted env HH_BUILD="$hb" HH_SOURCE="$SRC" SIMDEV="$SRC/simdev/simdev" TMPDIR="$TESTDIR/tmp" \
+    bash "$SRC/tests/vmdev/booted.sh"
+  await qemu
+  interrupt "$sig"
+  ended
+  unblock qemu
+  testing "booted test, SIG$sig in its first boot: status" "echo $STATUS" "$code\n"
+  check "booted test, SIG$sig in its first boot: it says so" grep -qx "vmdev_booted: interrupted by SIG$sig" "$TESTDIR/booted.err"
+  check "booted test, SIG$sig in its first boot: no verdict" eval '! grep -q "passed" "$TESTDIR/booted.out"'
+  nothing_running "booted test, SIG$sig in its first boot"
+  check "booted test, SIG$sig in its first boot: its temporary folder removed" [ -z "$(ls "$TESTDIR/tmp")" ]
+done <<'EOF'
+INT|130
+TERM|143
+EOF
+finish
