@@ -4,7 +4,8 @@
 # The flush's promise, measured in the booted device: once the agent's child for a power
 # event has ended, what was written before the event is on the card. For each event and
 # size, a first cut at the child's end (its record) gives the time from the event to that
-# end, T; then cuts at six points spread over T show from when the data is whole. A row
+# end, T; then cuts at once after the event and at six points spread over T show from
+# when the data is whole. A row
 # a boot, each on a new card: the cut's time after the event, the data, what fsck.vfat
 # found beyond the dirty bit. Figures, not assertions: an emulated SD host is not the
 # device's card.
@@ -29,10 +30,13 @@ for event in battery key; do
     t=$(sed -n 's/^child end +\([0-9.]*\) s.*/\1/p' <<< "$cut_times")
     printf '%-8s %8s  %-34s %-6s %s\n' "$event" "$size" "at the child's end ($cut_times)" "$cut_data" "${cut_fsck:-nothing}"
     [ -n "$t" ] || continue
-    for k in 1 2 3 4 5 6; do
-      when=$(awk -v t="$t" -v k="$k" 'BEGIN { printf "%.2f", t * k / 7 }')
+    for k in 0 1 2 3 4 5 6; do
+      when=now
+      [ $k = 0 ] || when=$(awk -v t="$t" -v k="$k" 'BEGIN { printf "%.2f", t * k / 7 }')
       power_cut "$event" "$when" "$size"
-      printf '%-8s %8s  %-34s %-6s %s\n' "$event" "$size" "$when s (${cut_times#*, })" "$cut_data" "${cut_fsck:-nothing}"
+      label="$when s"
+      [ "$when" = now ] && label="at once"
+      printf '%-8s %8s  %-34s %-6s %s\n' "$event" "$size" "$label (${cut_times#*, })" "$cut_data" "${cut_fsck:-nothing}"
     done
   done
 done
