@@ -96,7 +96,8 @@ static void start_agent(const uevent& ev) {
 static bool seen_seqnum, overrun;
 static unsigned long long last_seqnum;
 
-// After the kernel said it dropped messages, the first break in SEQNUM shows which.
+// After the kernel said it dropped messages, the first break in SEQNUM shows which:
+// what it had queued before it dropped any comes first, unbroken.
 static void note_seqnum(const uevent& ev) {
   if (!ev.has_seqnum) return;
   if (overrun && seen_seqnum && ev.seqnum > last_seqnum + 1) {
