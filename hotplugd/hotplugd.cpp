@@ -143,7 +143,7 @@ static void receive(int fd) {
             cred ? static_cast<int>(cred->pid) : -1);
     return;
   }
-  if (mh.msg_flags & MSG_TRUNC && static_cast<size_t>(len) <= UEVENT_MAX) len = UEVENT_MAX + 1;
+  if ((mh.msg_flags & MSG_TRUNC) && static_cast<size_t>(len) <= UEVENT_MAX) len = UEVENT_MAX + 1;
   uevent ev;
   uevent_verdict v = uevent_read(message, static_cast<size_t>(len), &ev);
   if (v == UEVENT_LIBUDEV) return;
