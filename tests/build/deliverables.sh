@@ -49,7 +49,7 @@ import json, sys
 src = sys.argv[2]
 for e in json.load(open(sys.argv[1])):
     rel = e["file"][len(src) + 1:] if e["file"].startswith(src + "/") else ""
-    if rel.split("/")[0] in ("accelhost", "hotplug", "sdmgr", "screentext", "imgcheck"):
+    if rel.split("/")[0] in ("accelhost", "hotplug", "hotplugd", "sdmgr", "screentext", "imgcheck"):
         print(rel + "\t" + e["command"])
 PY
 )

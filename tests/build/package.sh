@@ -13,6 +13,7 @@ check "the tarball is named with version and target ($(basename "$tarball"))" \
   grep -Eq '^handheld-userland-[0-9]+\.[0-9]+\.[0-9]+-[a-z0-9_]+\.tar\.gz$' <<< "$(basename "$tarball")"
 
 want="-rwxr-xr-x 0/0 sbin/hotplug
+-rwxr-xr-x 0/0 sbin/hotplugd
 -rwxr-xr-x 0/0 usr/bin/blockdiff
 -rwxr-xr-x 0/0 usr/bin/screentext
 -rwxr-xr-x 0/0 usr/bin/sdmgr
