@@ -29,6 +29,8 @@ case $when in
   end) await -t 120 "^power child end " || echo "no record of the agent's child's end" ;;
   *) sleep "$when" ;;
 esac
+# The cut's record, then only what the host needs goes back before the power goes: the
+# cut comes a few tens of milliseconds after its record.
 stamp "cut"
 cat /dev/standin > "$o/cut.journal"
-powercut
+powercut --lean
