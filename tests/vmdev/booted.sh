@@ -129,7 +129,7 @@ for f in "$TESTDIR"/in/*; do files+=(-f "$f"); done
 vm=("$VMDEV" -b "$HH_BUILD" -s "$STATE" -t "$tarball" -l "$libc" --bound 240)
 interruptible "${vm[@]}" "${files[@]}" sh 'sh /vmdev/in/cases.sh'
 check "the case script ended with status 0" [ "$("$VMDEV" -s "$STATE" status)" = 0 ]
-c=$STATE/out/c
+out=$STATE/out c=$out/c
 [ -d "$c" ] || { fail "the device brought no cases back"; finish; exit 1; }
 
 # The display driver's view: the sandbox's expected journal, less what only the sandbox
@@ -197,94 +197,125 @@ for t in $imgcheck; do
   check_rows "$TESTDIR/tables/$t/table" "$c/table.$t" "$t: "
 done
 
-# The kernel's hotplug call, seen by a probe in the agent's place: the argument and
-# environment of each event, descriptors 0-2 closed. The latency is the probe's start
-# less the stand-in's time just before it raised the event.
-n=0
-while IFS='|' read -r name raise subsystem action devpath; do
-  n=$((n + 1))
-  line=$(grep '^probe ' "$c/probe.journal" | sed -n "${n}p" | sed 's/SEQNUM=[0-9]*/SEQNUM=n/; s/ at [0-9.]*$/ at T/')
-  # DEVPATH is a pattern; the rest is taken as it is.
-  if [[ "$line" == "probe [$subsystem] fds=0:closed,1:closed,2:closed ACTION=$action SUBSYSTEM=$subsystem DEVPATH="$devpath" SEQNUM=n HOME=/ PATH=/sbin:/bin:/usr/sbin:/usr/bin at T" ]]; then
-    pass "kernel's call, $name: $subsystem $action, the helper's argument, environment, closed descriptors"
-  else fail "kernel's call, $name: $subsystem $action"; echo "    got: $line"; fi
-done < "$TESTDIR/events"
-testing "kernel's call: SEQNUMs rising, one run per event" \
-  "grep -o 'SEQNUM=[0-9]*' $c/probe.journal | cut -d= -f2 | awk 'NR > 1 && \$1 <= prev { print \"not rising: \" \$1 } { prev = \$1 } END { print NR }'" \
-  "$n\n"
-latency() {  # raise and probe records in pairs -> milliseconds, one a line
-  awk '/^raise / { t = $NF } /^probe / && t { printf "%.1f\n", ($NF - t) * 1000; t = 0 }' "$1"
+# check_hotplug WHO: the hotplug cases of the boot whose results are in $out, the
+# kernel's hotplug call made by WHO (the kernel's helper, or hotplugd).
+check_hotplug() {
+  local who=$1 c=$out/c
+  # The kernel's hotplug call, seen by a probe in the agent's place: the argument and
+  # environment of each event, descriptors 0-2 closed. The latency is the probe's start
+  # less the stand-in's time just before it raised the event.
+  n=0
+  while IFS='|' read -r name raise subsystem action devpath; do
+    n=$((n + 1))
+    line=$(grep '^probe ' "$c/probe.journal" | sed -n "${n}p" | sed 's/SEQNUM=[0-9]*/SEQNUM=n/; s/ at [0-9.]*$/ at T/')
+    # DEVPATH is a pattern; the rest is taken as it is.
+    if [[ "$line" == "probe [$subsystem] fds=0:closed,1:closed,2:closed ACTION=$action SUBSYSTEM=$subsystem DEVPATH="$devpath" SEQNUM=n HOME=/ PATH=/sbin:/bin:/usr/sbin:/usr/bin at T" ]]; then
+      pass "$who: the call for $name: $subsystem $action, the helper's argument, environment, closed descriptors"
+    else fail "$who: the call for $name: $subsystem $action"; echo "    got: $line"; fi
+  done < "$TESTDIR/events"
+  testing "$who: the calls' SEQNUMs rising, one run per event" \
+    "grep -o 'SEQNUM=[0-9]*' $c/probe.journal | cut -d= -f2 | awk 'NR > 1 && \$1 <= prev { print \"not rising: \" \$1 } { prev = \$1 } END { print NR }'" \
+    "$n\n"
+  latency() {  # raise and probe records in pairs -> milliseconds, one a line
+    awk '/^raise / { t = $NF } /^probe / && t { printf "%.1f\n", ($NF - t) * 1000; t = 0 }' "$1"
+  }
+  echo "$who: event -> agent start latency (ms), one event at a time: $(latency "$c/probe.journal" | tr '\n' ' ')"
+
+  # The real agent for the same events, as the kernel runs it: the scripts it started get
+  # the event's ACTION and SEQNUM; the kernel's other events leave nothing behind.
+  seq0=$(cat "$c/agent.seqnum")
+  # What the rows leave, each with its event's SEQNUM, in the order they were raised.
+  agent_want="" agent_logs="" n=0
+  while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
+    n=$((n + 1))
+    agent_want+=$(booted_records $((seq0 + n)) "$action" "$starts"; echo x) agent_want=${agent_want%x}
+    agent_logs+=$(booted_logs "$logs"; echo x) agent_logs=${agent_logs%x}
+  done < "$TESTDIR/agent.rows"
+  testing "$who, the real agent: the USB application killed by the pipeline's signal 9" \
+    "cat $c/agent.app" "$(grep 'kill -9 tethermode.vxe' "$TESTDIR/agent.rows" | cut -d'|' -f1 | sed 's/$/: application 137/')\n"
+  testing "$who, the real agent: what each event's agent started, with the event's ACTION and SEQNUM, in order" \
+    "grep '^run ' $c/agent.journal" "$agent_want"
+  # agent_ends JOURNAL SEQ0: the SEQNUMs of the agents' recorded ends, less SEQ0, in order.
+  agent_ends() { grep '^agent end ' "$1" | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | sort -n | awk -v s="$2" '{ printf "%d ", $1 - s }'; echo; }
+  testing "$who, the real agent: every event's agent has ended, once" "agent_ends $c/agent.journal $seq0" \
+    "$(seq -s ' ' 1 "$n") \n"
+  testing "$who, the real agent: its log at LOG_INFO, nothing for the other subsystems" \
+    "grep -o 'user.info hotplug: .*' $c/agent.log" "$agent_logs"
+  testing "$who: hotplug's command line: unknown subsystem, two arguments" "cat $c/hotplug" "unknown 1\ntwo arguments 1\n"
+  testing "$who: hotplug's command line: its log" "grep -c 'user.info hotplug: .....error.........' $out/syslog" "1\n"
+
+  # The burst: with the probe one run per SEQNUM, nothing else raised in between; with the
+  # real agent every script and log line accounted for, no zombie left.
+  read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/probeburst.seqnum")"
+  testing "$who: burst ($burst_events events), probe: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
+  testing "$who: burst, probe: one run per SEQNUM" \
+    "grep '^probe ' $c/probeburst.journal | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | sort -n | uniq | awk -v s=$b0 '{ print \$1 - s }' | tr '\n' ' '; echo" \
+    "$(seq -s ' ' 1 "$burst_events") \n"
+  check "$who: burst, probe: every run with descriptors closed and HOME=/" \
+    [ "$(grep -c '^probe .*fds=0:closed,1:closed,2:closed .* HOME=/ ' "$c/probeburst.journal")" = "$burst_events" ]
+  span() {  # the first raise to the last helper start, in milliseconds
+    awk '/^raise / && !t0 { t0 = $NF } /^probe / { t = $NF } END { printf "%.0f", (t - t0) * 1000 }' "$1"
+  }
+  echo "$who: burst, probe: $burst_events helper runs started within $(span "$c/probeburst.journal") ms of the first event"
+  echo "$who: burst, real agent: raised in $(cat "$c/burst.raised") s, every script run and every agent ended after $(cat "$c/burst.done") s"
+  read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/burst.seqnum")"
+  testing "$who: burst, real agent: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
+  testing "$who: burst, real agent: every event's agent has ended, once" "agent_ends $c/burst.journal $b0" \
+    "$(seq -s ' ' 1 "$burst_events") \n"
+  # The agents run at once: each event's records in order, the events' in any.
+  testing "$who: burst, real agent: what every event's agent started, once, with its event's SEQNUM" \
+    "grep '^run ' $c/burst.journal | sort" "$(expected_burst "$b0" records | sort)\n"
+  testing "$who: burst, real agent: every log line" \
+    "grep -o 'user.info hotplug: .*' $c/burst.log | sort" "$(expected_burst "$b0" logs | sort)\n"
+  testing "$who: burst, real agent: no zombie left" "cat $c/burst.zombies" ""
+
+  # The broadcast, last: the agent's child signals every process; the bystander (ready
+  # before the event) ends by SIGQUIT, then the row's programs run.
+  n=0
+  while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
+    n=$((n + 1))
+    testing "$who: $name: the bystander ended by SIGQUIT, then what the agent started, in order" \
+      "cat $c/broadcast.$n; grep '^run ' $c/broadcast.$n.journal" \
+      "bystander 131\n$(booted_records $(($(cat "$c/broadcast.$n.seqnum") + 1)) "$action" "$starts")\n"
+  done < "$TESTDIR/broadcast.rows"
 }
-echo "event -> helper start latency (ms), one event at a time: $(latency "$c/probe.journal" | tr '\n' ' ')"
-latency "$c/probe.journal" > "$TESTDIR/latency"
+check_hotplug "kernel's helper"
 
-# The real agent for the same events, as the kernel runs it: the scripts it started get
-# the event's ACTION and SEQNUM; the kernel's other events leave nothing behind.
-seq0=$(cat "$c/agent.seqnum")
-# What the rows leave, each with its event's SEQNUM, in the order they were raised.
-agent_want="" agent_logs="" n=0
-while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
-  n=$((n + 1))
-  agent_want+=$(booted_records $((seq0 + n)) "$action" "$starts"; echo x) agent_want=${agent_want%x}
-  agent_logs+=$(booted_logs "$logs"; echo x) agent_logs=${agent_logs%x}
-done < "$TESTDIR/agent.rows"
-testing "kernel-run agent: the USB application killed by the pipeline's signal 9" \
-  "cat $c/agent.app" "$(grep 'kill -9 tethermode.vxe' "$TESTDIR/agent.rows" | cut -d'|' -f1 | sed 's/$/: application 137/')\n"
-testing "kernel-run agent: what each event's agent started, with the event's ACTION and SEQNUM, in order" \
-  "grep '^run ' $c/agent.journal" "$agent_want"
-# agent_ends JOURNAL SEQ0: the SEQNUMs of the agents' recorded ends, less SEQ0, in order.
-agent_ends() { grep '^agent end ' "$1" | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | sort -n | awk -v s="$2" '{ printf "%d ", $1 - s }'; echo; }
-testing "kernel-run agent: every event's agent has ended, once" "agent_ends $c/agent.journal $seq0" \
-  "$(seq -s ' ' 1 "$n") \n"
-testing "kernel-run agent: its log at LOG_INFO, nothing for the other subsystems" \
-  "grep -o 'user.info hotplug: .*' $c/agent.log" "$agent_logs"
-testing "hotplug's command line: unknown subsystem, two arguments" "cat $c/hotplug" "unknown 1\ntwo arguments 1\n"
-testing "hotplug's command line: its log" "grep -c 'user.info hotplug: .....error.........' $STATE/out/syslog" "1\n"
-
-# The burst: with the probe one run per SEQNUM, nothing else raised in between; with the
-# real agent every script and log line accounted for, no zombie left.
-read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/probeburst.seqnum")"
-testing "burst ($burst_events events), probe: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
-testing "burst, probe: one run per SEQNUM" \
-  "grep '^probe ' $c/probeburst.journal | grep -o 'SEQNUM=[0-9]*' | cut -d= -f2 | sort -n | uniq | awk -v s=$b0 '{ print \$1 - s }' | tr '\n' ' '; echo" \
-  "$(seq -s ' ' 1 "$burst_events") \n"
-check "burst, probe: every run with descriptors closed and HOME=/" \
-  [ "$(grep -c '^probe .*fds=0:closed,1:closed,2:closed .* HOME=/ ' "$c/probeburst.journal")" = "$burst_events" ]
-span() {  # the first raise to the last helper start, in milliseconds
-  awk '/^raise / && !t0 { t0 = $NF } /^probe / { t = $NF } END { printf "%.0f", (t - t0) * 1000 }' "$1"
-}
-echo "burst, probe: $burst_events helper runs started within $(span "$c/probeburst.journal") ms of the first event"
-echo "burst, real agent: raised in $(cat "$c/burst.raised") s, every script run and every agent ended after $(cat "$c/burst.done") s"
-read -r b0 b1 <<< "$(tr '\n' ' ' < "$c/burst.seqnum")"
-testing "burst, real agent: nothing else raised meanwhile" "echo \$(($b1 - $b0))" "$burst_events\n"
-testing "burst, real agent: every event's agent has ended, once" "agent_ends $c/burst.journal $b0" \
-  "$(seq -s ' ' 1 "$burst_events") \n"
-# The agents run at once: each event's records in order, the events' in any.
-testing "burst, real agent: what every event's agent started, once, with its event's SEQNUM" \
-  "grep '^run ' $c/burst.journal | sort" "$(expected_burst "$b0" records | sort)\n"
-testing "burst, real agent: every log line" \
-  "grep -o 'user.info hotplug: .*' $c/burst.log | sort" "$(expected_burst "$b0" logs | sort)\n"
-testing "burst, real agent: no zombie left" "cat $c/burst.zombies" ""
-
-# The broadcast, last: the agent's child signals every process; the bystander (ready
-# before the event) ends by SIGQUIT, then the row's programs run.
-n=0
-while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
-  n=$((n + 1))
-  testing "$name: the bystander ended by SIGQUIT, then what the agent started, in order" \
-    "cat $c/broadcast.$n; grep '^run ' $c/broadcast.$n.journal" \
-    "bystander 131\n$(booted_records $(($(cat "$c/broadcast.$n.seqnum") + 1)) "$action" "$starts")\n"
-done < "$TESTDIR/broadcast.rows"
+# The same cases on a kernel whose helper is off, with the listener started by init: the
+# agent's start, the burst and the broadcast as under the kernel's helper; then what
+# only the listener shows.
+out=$STATE/listener/out
+interruptible "$VMDEV" -b "$HH_BUILD" -s "$STATE/listener" -t "$tarball" -l "$libc" --bound 240 --listener \
+  "${files[@]}" sh 'sh /vmdev/in/cases.sh'
+testing "hotplugd: the case script ended with status 0" "cat $out/status" "0\n"
+if [ -d "$out/c" ]; then
+  check_hotplug hotplugd
+  testing "hotplugd: forged messages from a root process sent, to the group and to its port" \
+    "cat $out/c/listener.forged" "to the group 0\nto its port 0\n"
+  testing "hotplugd: the forged messages started nothing" \
+    "grep -c 'SEQNUM=999999' $out/c/listener.forged.journal" "0\n"
+  check "hotplugd: each forged message logged as refused, with its sender's port" \
+    [ "$(grep -c 'hotplugd\[[0-9]*\]: refused a message not from the kernel: port [1-9][0-9]*, uid 0' "$out/c/listener.log")" = 2 ]
+  check "hotplugd: the kernel's drop logged" grep -q 'hotplugd\[[0-9]*\]: the kernel dropped events' "$out/c/listener.overflow.log"
+  check "hotplugd: the gap logged, by SEQNUM" grep -Eq 'hotplugd\[[0-9]+\]: lost events: SEQNUM [0-9]+ to [0-9]+$' "$out/c/listener.overflow.log"
+  testing "hotplugd: after the drop, the next events run" "grep '^run ' $out/c/listener.overflow.journal | cut -d' ' -f1-2" \
+    "run /etc/hotplug/linkup.sh\nrun /etc/hotplug/linkdown.sh\n"
+  echo "hotplugd: $(cat "$out/c/listener.overflow.count"); $(grep -o 'lost events: .*' "$out/c/listener.overflow.log")"
+  echo "hotplugd at rest: $(tr '\n' ' ' < "$out/c/listener.size" | tr -s ' \t' ' ') (bytes of the program, then its memory)"
+else
+  fail "hotplugd: the device brought no cases back"
+fi
 # Power cuts, a boot each on a new card. Once the agent's child for either power event
 # has ended (its record), what was written before the event is on the card, whole;
-# without an event it is lost (the negative control, so that the others can fail).
-# event|when|bytes written|runs|what the card keeps
+# without an event it is lost (the negative control, so that the others can fail). The
+# same under the listener.
+# event|when|bytes written|runs|what the card keeps|vmdev's options
 . "$HH_SOURCE/tests/vmdev/cut.sh"
 VM=("${vm[@]}") WORK=$TESTDIR
-while IFS='|' read -r event when size runs keeps; do
+while IFS='|' read -r event when size runs keeps opts; do
   for run in $(seq "$runs"); do
-    name="power cut after '$event' ($when, run $run)"
-    power_cut "$event" "$when" "$size"
+    name="power cut after '$event' ($when${opts:+, $opts}, run $run)"
+    power_cut "$event" "$when" "$size" $opts
     sed 's/^/    (standard error) /' "$WORK/cut.err"
     testing "$name: the run ended by the cut" "echo $cut_ran" "yes\n"
     testing "$name: the device's side" 'echo "$cut_side"' "\n"
@@ -293,8 +324,11 @@ while IFS='|' read -r event when size runs keeps; do
     echo "$name: $cut_times; data $cut_data"
   done
 done <<'EOF2'
-battery|end|300000|3|whole
-key|end|300000|3|whole
-none|now|300000|1|lost
+battery|end|300000|3|whole|
+key|end|300000|3|whole|
+none|now|300000|1|lost|
+battery|end|300000|1|whole|--listener
+key|end|300000|1|whole|--listener
+none|now|300000|1|lost|--listener
 EOF2
 finish

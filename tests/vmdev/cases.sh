@@ -193,6 +193,60 @@ i=0
 while [ -n "$(zombies)" ] && [ "$i" -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
 zombies > "$o/burst.zombies"
 
+# The listener (a boot with --listener): its size and memory at rest; forged messages
+# from a root process, to the kernel's group and to the daemon's own port, start
+# nothing and are logged; events the kernel had to drop while the daemon was stopped
+# are logged with the gap, and the next events run.
+if [ -f /vmdev/in/listener ]; then
+  d=$(pidof hotplugd)
+  { wc -c < /sbin/hotplugd; grep -E '^Vm(RSS|Size):' /proc/$d/status; } > "$o/listener.size"
+  fresh
+  port=$(awk '$2 == 15 && $3 != 0 { print $3 }' /proc/net/netlink)
+  { uevsend 0; echo "to the group $?"; uevsend "$port"; echo "to its port $?"; } > "$o/listener.forged" 2>&1
+  logged forged
+  # An event after them: its agent's end is recorded once the forged ones are behind it.
+  seq=$(cat /sys/kernel/uevent_seqnum)
+  echo change > /sys/devices/virtual/mem/null/uevent
+  await "^agent end SEQNUM=$((seq + 1)) "
+  logged forged-after
+  keep listener.forged
+  grep 'hotplugd\[' /var/log/messages > "$o/listener.log"
+
+  # The overflow: the daemon stopped, events raised until the kernel counts a drop for
+  # its socket, and a few more; then it goes on. Each event carries a long variable of
+  # its own (the uevent file's synthetic arguments), so that fewer of them fill the
+  # buffer; the hundreds of agents the daemon then starts for them are busybox, which
+  # ends at once, not a whole agent each.
+  umount /sbin/hotplug
+  mount --bind /bin/busybox /sbin/hotplug
+  drops() { awk -v p="$port" '$2 == 15 && $3 == p { print $9 }' /proc/net/netlink; }
+  pad=$(head -c 1800 /dev/zero | tr '\000' x)
+  raise10() {
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      echo "change 00000000-0000-0000-0000-000000000000 PAD=$pad" > /sys/devices/virtual/mem/null/uevent
+    done
+  }
+  kill -STOP "$d"
+  raised=0
+  while [ "$(drops)" = 0 ] && [ $raised -lt 5000 ]; do raise10; raised=$((raised + 10)); done
+  raise10
+  echo "raised $((raised + 10)), dropped $(drops)" > "$o/listener.overflow.count"
+  kill -CONT "$d"
+  fresh
+  # Once the daemon has taken every queued message, the next events get the real agent.
+  queued() { awk -v p="$port" '$2 == 15 && $3 == p { print $5 }' /proc/net/netlink; }
+  i=0
+  while [ "$(queued)" != 0 ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i + 1)); done
+  umount /sbin/hotplug
+  echo 1 > $gadget/cable
+  await -t 120 "run /etc/hotplug/linkup.sh"
+  echo 0 > $gadget/cable
+  await -t 120 "run /etc/hotplug/linkdown.sh"
+  keep listener.overflow
+  logged overflow
+  grep 'hotplugd\[' /var/log/messages > "$o/listener.overflow.log"
+fi
+
 # The broadcast, last: the agent's child signals every process; a bystander that does
 # not catch SIGQUIT ends, init and this script stay. The bystander says when SIGQUIT
 # would end it, before the event. The waits started after the event must not end by

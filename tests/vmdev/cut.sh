@@ -5,7 +5,7 @@
 # the caller sets VM (the vmdev command and its options, as an array), STATE (its state
 # folder) and WORK (a folder of its own).
 #
-#   power_cut EVENT WHEN SIZE
+#   power_cut EVENT WHEN SIZE [VMDEV OPTION...]
 #       boots once on a new card and runs powercut.sh there (see it for the three words),
 #       then reads the card as the cut left it. Sets cut_ran (yes when the run ended by
 #       the cut), cut_side (what the device's side printed), cut_data (whole or lost),
@@ -17,7 +17,7 @@ power_cut() {
   rm -f "$STATE/sd.img"
   cp "$HH_SOURCE/tests/vmdev/powercut.sh" "$WORK/powercut.sh"
   echo "$1 $2 $3" > "$WORK/cut"
-  interruptible "${VM[@]}" --settle 0 -f "$WORK/powercut.sh" -f "$WORK/cut" sh 'sh /vmdev/in/powercut.sh' < /dev/null > "$WORK/cut.out" 2> "$WORK/cut.err"
+  interruptible "${VM[@]}" "${@:4}" --settle 0 -f "$WORK/powercut.sh" -f "$WORK/cut" sh 'sh /vmdev/in/powercut.sh' < /dev/null > "$WORK/cut.out" 2> "$WORK/cut.err"
   cut_ran=no
   [ -f "$STATE/out/powercut" ] && cut_ran=yes
   cut_side=$(cat "$WORK/cut.out")
