@@ -5,7 +5,8 @@
 # event has ended, what was written before the event is on the card. For each event and
 # size, a first cut at the child's end (its record) gives the time from the event to that
 # end, T; then cuts at once after the event and at six points spread over T show from
-# when the data is whole. A row
+# when the data is whole (for these the results go back to the host before the event,
+# so that nothing but a sleep stands between the event and the cut). A row
 # a boot, each on a new card: the cut's time after the event, the data, what fsck.vfat
 # found beyond the dirty bit. Figures, not assertions: an emulated SD host is not the
 # device's card.
@@ -36,7 +37,7 @@ for event in battery key; do
       power_cut "$event" "$when" "$size"
       label="$when s"
       [ "$when" = now ] && label="at once"
-      printf '%-8s %8s  %-34s %-6s %s\n' "$event" "$size" "$label (${cut_times#*, })" "$cut_data" "${cut_fsck:-nothing}"
+      printf '%-8s %8s  %-34s %-6s %s\n' "$event" "$size" "$label" "$cut_data" "${cut_fsck:-nothing}"
     done
   done
 done

@@ -20,7 +20,11 @@ raise() {
 # its work: the power key's broadcast would end a reader started before it.
 event() {
   set -- $(grep '^raise ' /dev/standin | tail -1)
-  echo "kernel: uevent SUBSYSTEM=$2 ACTION=$3 SEQNUM=$(cat /sys/kernel/uevent_seqnum) -> /sbin/hotplug $2"
+  if [ -f /vmdev/in/listener ]; then
+    echo "kernel: uevent SUBSYSTEM=$2 ACTION=$3 SEQNUM=$(cat /sys/kernel/uevent_seqnum) -> hotplugd -> /sbin/hotplug $2"
+  else
+    echo "kernel: uevent SUBSYSTEM=$2 ACTION=$3 SEQNUM=$(cat /sys/kernel/uevent_seqnum) -> /sbin/hotplug $2"
+  fi
 }
 begin() { n=$1; record "step $n"; logger -t demo "step $n"; exec > "$d/$n.out" 2>&1; }
 say() { echo "\$ $*"; }

@@ -3,8 +3,15 @@
 # SPDX-License-Identifier: MIT
 # The demonstration in the booted device: the release tarball of the device build in a
 # real ARM Linux kernel under qemu-system-arm (vmdev), the eight steps run there by
-# scripts/demo-vm-device.sh, then what each step did and a screenshot's path.
+# scripts/demo-vm-device.sh, then what each step did and a screenshot's path. With
+# --listener the kernel's helper is off and hotplugd, started by init, runs the agent.
 set -euo pipefail
+listener=()
+case ${1:-} in
+  "") ;;
+  --listener) listener=(--listener) ;;
+  *) echo "usage: demo.sh vm [--listener]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 top=$PWD
 . scripts/demo-lib.sh
@@ -18,9 +25,9 @@ echo "   C library: $libc"
 
 state=$top/build/device/demo-vm
 rm -rf "$state/out" "$state"/journal.*
-vmdev=("$top/vmdev/vmdev" -b "$top/build/device" -s "$state" -t "$tarball" -l "$libc")
+vmdev=("$top/vmdev/vmdev" -b "$top/build/device" -s "$state" -t "$tarball" -l "$libc" "${listener[@]+"${listener[@]}"}")
 
-echo "== booting it (qemu-system-arm -M versatilepb -cpu arm926, our kernel, stand-in drivers as a module)"
+echo "== booting it (qemu-system-arm -M versatilepb -cpu arm926, our kernel, stand-in drivers as a module$([ ${#listener[@]} = 0 ] || echo '; the kernel'"'"'s helper off, hotplugd started by init'))"
 legend
 status=0
 interruptible "${vmdev[@]}" -c 'fb_notyet 1' -f scripts/demo-vm-device.sh sh 'sh /vmdev/in/demo-vm-device.sh' || status=$?

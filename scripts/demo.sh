@@ -7,8 +7,9 @@
 # then prints what each step did and a screenshot's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# "vm": the same story in the booted device instead (scripts/demo-vm.sh).
-[ "${1:-}" = vm ] && exec bash scripts/demo-vm.sh
+# "vm": the same story in the booted device instead (scripts/demo-vm.sh); "vm
+# --listener": there with the kernel's helper off and hotplugd running the agent.
+[ "${1:-}" = vm ] && exec bash scripts/demo-vm.sh "${@:2}"
 top=$PWD
 . scripts/demo-lib.sh
 interruptible bash scripts/setup.sh

@@ -20,17 +20,27 @@ head -c "$size" /dev/urandom > /tmp/data
 sha256sum < /tmp/data | cut -d' ' -f1 > "$o/sum"
 cp /tmp/data /mnt/sd/DATA.BIN
 : > /dev/standin
-case $event in
-  battery) echo 5 > $power/battery ;;
-  key) echo 1 > $power/key ;;
-esac
-case $when in
-  now) ;;
-  end) await -t 120 "^power child end " || echo "no record of the agent's child's end" ;;
-  *) sleep "$when" ;;
-esac
-# The cut's record, then only what the host needs goes back before the power goes: the
-# cut comes a few tens of milliseconds after its record.
-stamp "cut"
-cat /dev/standin > "$o/cut.journal"
-powercut --lean
+raise() {
+  case $event in
+    battery) echo 5 > $power/battery ;;
+    key) echo 1 > $power/key ;;
+  esac
+}
+# At the child's end: its record, then the cut's, then only what the host needs goes
+# back before the power goes.
+if [ "$when" = end ]; then
+  raise
+  await -t 120 "^power child end " || echo "no record of the agent's child's end"
+  stamp "cut"
+  cat /dev/standin > "$o/cut.journal"
+  powercut --lean
+fi
+# At once or after a time: what the host needs goes back first, so that nothing but a
+# sleep stands between the event and the cut.
+echo 0 > "$o/status"
+echo "power cut" > "$o/powercut"
+: > "$o/cut.journal"
+/vmdev/collect --lean
+raise
+[ "$when" = now ] || sleep "$when"
+echo b > /proc/sysrq-trigger
