@@ -1,9 +1,11 @@
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
 # The booted device: the release tarball in a real ARM Linux kernel (vmdev), with the
-# stand-in drivers as kernel modules. One boot runs every case (cases.sh); the host then
-# checks each. The display driver's expected requests are the sandbox tests' own, and
-# screentext's screens are compared with the sandbox's byte for byte.
+# stand-in drivers as a kernel module. One boot runs every case (cases.sh) under the
+# kernel's helper, one more with the helper off and hotplugd started by init; the host
+# then checks each; then power cuts, a boot each. The display driver's expected requests
+# are the sandbox tests' own, and screentext's screens are compared with the sandbox's
+# byte for byte.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 . "$HH_SOURCE/tests/accelhost/journals.sh"
 . "$HH_SOURCE/tests/imgcheck/rows.sh"
