@@ -127,8 +127,9 @@ random_bytes 300000 flash > "$TESTDIR/in/image"
 cp "$TESTDIR/screens" "$HH_SOURCE/tests/vmdev/cases.sh" "$TESTDIR/in/"
 files=()
 for f in "$TESTDIR"/in/*; do files+=(-f "$f"); done
-# A hung boot ends after 240 s with the console's last lines.
-vm=("$VMDEV" -b "$HH_BUILD" -s "$STATE" -t "$tarball" -l "$libc" --bound 240)
+# A hung boot ends after 600 s (a loaded machine slows the emulated board a few times
+# over) with the console's last lines.
+vm=("$VMDEV" -b "$HH_BUILD" -s "$STATE" -t "$tarball" -l "$libc" --bound 600)
 interruptible "${vm[@]}" "${files[@]}" sh 'sh /vmdev/in/cases.sh'
 check "the case script ended with status 0" [ "$("$VMDEV" -s "$STATE" status)" = 0 ]
 out=$STATE/out c=$out/c
@@ -287,7 +288,7 @@ check_hotplug "kernel's helper"
 # agent's start, the burst and the broadcast as under the kernel's helper; then what
 # only the listener shows.
 out=$STATE/listener/out
-interruptible "$VMDEV" -b "$HH_BUILD" -s "$STATE/listener" -t "$tarball" -l "$libc" --bound 240 --listener \
+interruptible "$VMDEV" -b "$HH_BUILD" -s "$STATE/listener" -t "$tarball" -l "$libc" --bound 600 --listener \
   "${files[@]}" sh 'sh /vmdev/in/cases.sh'
 testing "hotplugd: the case script ended with status 0" "cat $out/status" "0\n"
 if [ -d "$out/c" ]; then

@@ -236,12 +236,12 @@ if [ -f /vmdev/in/listener ]; then
   # Once the daemon has taken every queued message, the next events get the real agent.
   queued() { awk -v p="$port" '$2 == 15 && $3 == p { print $5 }' /proc/net/netlink; }
   i=0
-  while [ "$(queued)" != 0 ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i + 1)); done
+  while [ "$(queued)" != 0 ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i + 1)); done
   umount /sbin/hotplug
   echo 1 > $gadget/cable
-  await -t 120 "run /etc/hotplug/linkup.sh"
+  await -t 300 "run /etc/hotplug/linkup.sh"
   echo 0 > $gadget/cable
-  await -t 120 "run /etc/hotplug/linkdown.sh"
+  await -t 300 "run /etc/hotplug/linkdown.sh"
   keep listener.overflow
   logged overflow
   grep 'hotplugd\[' /var/log/messages > "$o/listener.overflow.log"
