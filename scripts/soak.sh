@@ -31,12 +31,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'echo "soak: interrupted" >&2; exit 130' INT
-trap 'echo "soak: terminated" >&2; exit 143' TERM
+# Ctrl-C or SIGTERM ends the round under way at once, and the spinners with it.
+. scripts/interrupt-lib.sh
+on_interrupt soak
 
 echo "== $preset: configure and build (once for every round)"
-cmake --preset "$preset" > "$work/configure.log" || { cat "$work/configure.log"; exit 1; }
-cmake --build --preset "$preset" > "$work/build.log" || { cat "$work/build.log"; exit 1; }
+interruptible cmake --preset "$preset" > "$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+interruptible cmake --build --preset "$preset" > "$work/build.log" || { cat "$work/build.log"; exit 1; }
 
 for ((i = 0; i < busy; i++)); do
   yes > /dev/null &
@@ -49,7 +50,7 @@ filter=()
 start=$SECONDS
 for ((r = 1; r <= rounds; r++)); do
   # ctest's own status says whether a test failed; its JUnit record says which.
-  ctest --preset "$preset" --schedule-random "${filter[@]+"${filter[@]}"}" \
+  interruptible ctest --preset "$preset" --schedule-random "${filter[@]+"${filter[@]}"}" \
     --output-junit "$work/round.$r.xml" > "$work/round.$r.log" 2>&1 || true
   if [ ! -s "$work/round.$r.xml" ]; then
     echo "soak: round $r left no record; its output:" >&2

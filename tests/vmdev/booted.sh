@@ -289,7 +289,7 @@ check_hotplug "kernel's helper"
 # only the listener shows.
 out=$STATE/listener/out
 interruptible "$VMDEV" -b "$HH_BUILD" -s "$STATE/listener" -t "$tarball" -l "$libc" --bound 600 --listener \
-  "${files[@]}" sh 'sh /vmdev/in/cases.sh'
+  "${files[@]}" sh 'sh /vmdev/in/cases.sh hotplug'
 testing "hotplugd: the case script ended with status 0" "cat $out/status" "0\n"
 if [ -d "$out/c" ]; then
   check_hotplug hotplugd

@@ -20,79 +20,82 @@ region() {
 }
 window() { dd if=/dev/ga3d bs=4096 skip=$((0xc001a)) count=2 2>/dev/null > /tmp/window; }
 
-# Bring-up clears the display memory, the blocks and the register window, and no more.
-marker $((153600 + 4096)) | physmem write 0x5600000
-marker $((0x1000000)) | physmem write 0x6000000
-marker 8192 | dd of=/dev/ga3d bs=4096 seek=$((0xc001a)) 2>/dev/null
-glstub init fini > /dev/null
-{ region 0x5600000 153600; region $((0x5600000 + 153600)) 4096
-  region 0x6000000 0x400000; region 0x6400000 0xc00000
-  window; tr -d '\000' < /tmp/window | wc -c; } > "$o/memory"
+# "hotplug" as the first argument: the hotplug cases only (the listener's boot).
+if [ "${1:-}" != hotplug ]; then
+  # Bring-up clears the display memory, the blocks and the register window, and no more.
+  marker $((153600 + 4096)) | physmem write 0x5600000
+  marker $((0x1000000)) | physmem write 0x6000000
+  marker 8192 | dd of=/dev/ga3d bs=4096 seek=$((0xc001a)) 2>/dev/null
+  glstub init fini > /dev/null
+  { region 0x5600000 153600; region $((0x5600000 + 153600)) 4096
+    region 0x6000000 0x400000; region 0x6400000 0xc00000
+    window; tr -d '\000' < /tmp/window | wc -c; } > "$o/memory"
 
-# The display driver's answers for each type word of the shared table.
-while read -r type journal line; do
-  [ -n "$type" ] || continue
-  param fb_type "$type"
+  # The display driver's answers for each type word of the shared table.
+  while read -r type journal line; do
+    [ -n "$type" ] || continue
+    param fb_type "$type"
+    fresh
+    glstub init=-5 swap wait fini fds > "$o/type$type.out" 2>&1
+    keep "type$type"
+  done < "$in/types"
+  param fb_type 0
+
+  # The flip wait asks again while the driver says "not yet".
+  param fb_notyet 2
   fresh
-  glstub init=-5 swap wait fini fds > "$o/type$type.out" 2>&1
-  keep "type$type"
-done < "$in/types"
-param fb_type 0
+  glstub init swap wait fini > "$o/notyet.out" 2>&1
+  keep notyet
 
-# The flip wait asks again while the driver says "not yet".
-param fb_notyet 2
-fresh
-glstub init swap wait fini > "$o/notyet.out" 2>&1
-keep notyet
+  # Requests as any caller could make them: node|request and words|...
+  while IFS='|' read -r name node req rest; do
+    [ -n "$name" ] || continue
+    fresh
+    fbreq "$node" $req > /tmp/answer
+    printf '%s|%s|%s\n' "$name" "$(cat /tmp/answer)" "$(cat /dev/standin | tr '\n' ';')"
+  done < "$in/requests" > "$o/requests"
 
-# Requests as any caller could make them: node|request and words|...
-while IFS='|' read -r name node req rest; do
-  [ -n "$name" ] || continue
-  fresh
-  fbreq "$node" $req > /tmp/answer
-  printf '%s|%s|%s\n' "$name" "$(cat /tmp/answer)" "$(cat /dev/standin | tr '\n' ';')"
-done < "$in/requests" > "$o/requests"
+  # screentext into the reserved display memory, one screen per row.
+  n=0
+  while IFS='|' read -r x y text; do
+    n=$((n + 1))
+    head -c 230400 /dev/zero | physmem write 0x5600000
+    screentext "$x" "$y" "$text"
+    echo "$?" > "$o/screen.$n.status"
+    physmem read 0x5600000 230400 > "$o/screen.$n"
+  done < "$in/screens"
 
-# screentext into the reserved display memory, one screen per row.
-n=0
-while IFS='|' read -r x y text; do
-  n=$((n + 1))
-  head -c 230400 /dev/zero | physmem write 0x5600000
-  screentext "$x" "$y" "$text"
-  echo "$?" > "$o/screen.$n.status"
-  physmem read 0x5600000 230400 > "$o/screen.$n"
-done < "$in/screens"
+  # The SD card: the real vfat mount, once, and gone again.
+  { sdmgr mount; echo "status $?"
+    grep ' /mnt/sd ' /proc/mounts
+    sdmgr mount; echo "status $?"
+    grep -c ' /mnt/sd ' /proc/mounts
+    ls /mnt/sd
+    sdmgr umount; echo "status $?"
+    grep -c ' /mnt/sd ' /proc/mounts; } > "$o/sdmgr" 2>&1
 
-# The SD card: the real vfat mount, once, and gone again.
-{ sdmgr mount; echo "status $?"
-  grep ' /mnt/sd ' /proc/mounts
-  sdmgr mount; echo "status $?"
-  grep -c ' /mnt/sd ' /proc/mounts
-  ls /mnt/sd
-  sdmgr umount; echo "status $?"
-  grep -c ' /mnt/sd ' /proc/mounts; } > "$o/sdmgr" 2>&1
+  # The flash: an image written through UBI, read back through the block device. The
+  # image comes from the host (made from the test's seed); one byte of it is changed.
+  cp "$in/image" /tmp/image
+  ubiupdatevol /dev/ubi0_0 /tmp/image
+  cat /dev/ubiblock0 > /tmp/volume
+  { blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "same $?"
+    tallyfile /tmp/image
+    [ "$(tallyfile /dev/ubiblock0)" = "$(tallyfile /tmp/volume)" ]; echo "volume as file $?"
+    cp /tmp/image /tmp/bad
+    old=$(od -An -tu1 -j 123456 -N1 /tmp/image)
+    printf "\\$(printf %03o $((old ^ 1)))" | dd of=/tmp/bad bs=1 seek=123456 conv=notrunc 2>/dev/null
+    ubiupdatevol /dev/ubi0_0 /tmp/bad
+    blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "bad byte $?"
+    blockdiff /tmp/image 150000 /dev/ubiblock0 150000; echo "after it $?"; } > "$o/flash" 2>&1
 
-# The flash: an image written through UBI, read back through the block device. The
-# image comes from the host (made from the test's seed); one byte of it is changed.
-cp "$in/image" /tmp/image
-ubiupdatevol /dev/ubi0_0 /tmp/image
-cat /dev/ubiblock0 > /tmp/volume
-{ blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "same $?"
-  tallyfile /tmp/image
-  [ "$(tallyfile /dev/ubiblock0)" = "$(tallyfile /tmp/volume)" ]; echo "volume as file $?"
-  cp /tmp/image /tmp/bad
-  old=$(od -An -tu1 -j 123456 -N1 /tmp/image)
-  printf "\\$(printf %03o $((old ^ 1)))" | dd of=/tmp/bad bs=1 seek=123456 conv=notrunc 2>/dev/null
-  ubiupdatevol /dev/ubi0_0 /tmp/bad
-  blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "bad byte $?"
-  blockdiff /tmp/image 150000 /dev/ubiblock0 150000; echo "after it $?"; } > "$o/flash" 2>&1
-
-# The image check tools' tables of cases, the sandbox tests' own, with their fixtures.
-mkdir -p /tmp/tables
-tar -x -f "$in/tables.tar" -C /tmp/tables
-for t in /tmp/tables/*; do
-  (sh "$in/run_cases.sh" "$(cat "$t/program")" "$t/table" "$t/fix") > "$o/table.${t##*/}"
-done
+  # The image check tools' tables of cases, the sandbox tests' own, with their fixtures.
+  mkdir -p /tmp/tables
+  tar -x -f "$in/tables.tar" -C /tmp/tables
+  for t in /tmp/tables/*; do
+    (sh "$in/run_cases.sh" "$(cat "$t/program")" "$t/table" "$t/fix") > "$o/table.${t##*/}"
+  done
+fi
 
 # The kernel's hotplug call. Each row raises one event: a row is name|FILE VALUE, the
 # value written to the file (the stand-in hardware's state, or a kobject's uevent file).
@@ -162,9 +165,12 @@ agents_done "$seq0"
 keep agent
 logged agent
 grep 'hotplug:' /var/log/messages > "$o/agent.log"
-# The command line: no subsystem the agent knows, and a second argument.
+# The command line, the agent itself (hotwatch would leave records with no SEQNUM
+# behind): no subsystem the agent knows, and a second argument.
+umount /sbin/hotplug
 { ACTION=add hotplug nosuch; echo "unknown $?"
   ACTION=add hotplug gadget extra; echo "two arguments $?"; } > "$o/hotplug" 2>/dev/null
+mount --bind /usr/bin/hotwatch /sbin/hotplug
 
 # A burst: events raised back to back, as fast as the hardware's state changes.
 echo 100 > $power/battery
@@ -198,7 +204,11 @@ zombies > "$o/burst.zombies"
 # nothing and are logged; events the kernel had to drop while the daemon was stopped
 # are logged with the gap, and the next events run.
 if [ -f /vmdev/in/listener ]; then
-  d=$(pidof hotplugd)
+  # The daemon, not a child of its own about to become an agent: init's child.
+  d=""
+  for p in $(pidof hotplugd); do
+    read -r _ _ _ ppid _ < /proc/$p/stat 2>/dev/null && [ "$ppid" = 1 ] && d=$p
+  done
   { wc -c < /sbin/hotplugd; grep -E '^Vm(RSS|Size):' /proc/$d/status; } > "$o/listener.size"
   fresh
   port=$(awk '$2 == 15 && $3 != 0 { print $3 }' /proc/net/netlink)
@@ -226,7 +236,7 @@ if [ -f /vmdev/in/listener ]; then
       echo "change 00000000-0000-0000-0000-000000000000 PAD=$pad" > /sys/devices/virtual/mem/null/uevent
     done
   }
-  kill -STOP "$d"
+  kill -STOP "$d" || echo "hotplugd could not be stopped"
   raised=0
   while [ "$(drops)" = 0 ] && [ $raised -lt 5000 ]; do raise10; raised=$((raised + 10)); done
   raise10
