@@ -84,19 +84,15 @@ testing "attach script inherits the event's variables" \
 
 # started ACTION STARTS: the records the sandbox's stand-ins leave for what a row starts.
 started() {
-  local action=$1 item prog
-  local -a items
-  IFS=';' read -ra items <<< "$2"
-  for item in "${items[@]+"${items[@]}"}"; do
-    case $item in
+  local action=$1 prog args
+  while read -r prog args; do
+    case "$prog $args" in
       "kill -1 SIGQUIT") echo "kill -1 3" ;;
       "kill -9 tethermode.vxe") printf 'run kill [...]\nend kill\n' ;;
-      sync) printf 'run /usr/bin/sync [] ACTION=%s\nend /usr/bin/sync\n' "$action" ;;
-      *) prog=${item%% *}
-         [ "$prog" = "$item" ] && item="" || item=${item#* }
-         printf 'run %s [%s] ACTION=%s\nend %s\n' "$prog" "$item" "$action" "$prog" ;;
+      "sync ") printf 'run /usr/bin/sync [] ACTION=%s\nend /usr/bin/sync\n' "$action" ;;
+      *) printf 'run %s [%s] ACTION=%s\nend %s\n' "$prog" "$args" "$action" "$prog" ;;
     esac
-  done
+  done < <(event_starts "$2")
 }
 
 # sandbox_event ROW [ACTION]: runs the row's event (with another ACTION, when given, that

@@ -23,5 +23,9 @@ a block device|block|change|/sys/block/mmcblk0/uevent change|/devices/*/block/mm
 # event_rows: the rows, one a line.
 event_rows() { printf '%s\n' "$EVENTS"; }
 
+# event_starts STARTS: what a row starts, one a line, the program first, so that
+# "read -r prog args" takes it apart.
+event_starts() { [ -z "$1" ] || printf '%s\n' "$1" | tr ';' '\n'; }
+
 # event_row NAME: the row of that name.
 event_row() { event_rows | grep "^$1|"; }

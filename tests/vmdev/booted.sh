@@ -47,17 +47,13 @@ EOF2
 # what a row starts. The broadcast, the kill and sync are the device's own (busybox's
 # shell runs its sync in itself): the power cuts show the sync's work.
 booted_records() {
-  local item prog
-  local -a items
-  IFS=';' read -ra items <<< "$3"
-  for item in "${items[@]+"${items[@]}"}"; do
-    case $item in
-      "kill -1 SIGQUIT"|"kill -9 tethermode.vxe"|sync) ;;
-      *) prog=${item%% *}
-         [ "$prog" = "$item" ] && item="" || item=${item#* }
-         echo "run $prog [$item] ACTION=$2 SEQNUM=$1" ;;
+  local prog args
+  while read -r prog args; do
+    case "$prog $args" in
+      "kill -1 SIGQUIT"|"kill -9 tethermode.vxe"|"sync ") ;;
+      *) echo "run $prog [$args] ACTION=$2 SEQNUM=$1" ;;
     esac
-  done
+  done < <(event_starts "$3")
 }
 # booted_logs LOGS: the system log's lines for a row's log lines.
 booted_logs() {
