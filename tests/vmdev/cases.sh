@@ -113,6 +113,17 @@ agents_done() { awaitn $(($(cat /sys/kernel/uevent_seqnum) - $1)) '^agent end ';
 logged() { logger -t vmdev "all logged: $1"; await -f /var/log/messages "vmdev: all logged: $1\$"; }
 # awaitn N PATTERN: waits (bounded) until N journal records match PATTERN.
 awaitn() { await -t 120 -n "$1" "$2"; }
+# unbind: takes back what was bound over the agent. A bind stays busy while a process
+# started from it lives: agents that have made their record, or the hundreds the
+# listener starts after its overflow, may still be ending. Bounded; says so past it.
+unbind() {
+  i=0
+  until umount /sbin/hotplug 2>/dev/null; do
+    [ "$i" -ge 3000 ] && { echo "cases: /sbin/hotplug still busy after 300 s" >&2; return 1; }
+    sleep 0.1
+    i=$((i + 1))
+  done
+}
 echo 100 > $power/battery
 mount --bind /usr/bin/hotprobe /sbin/hotplug
 fresh
@@ -132,7 +143,7 @@ while read -r file value; do echo "$value" > "$file"; done < "$in/burst"
 cat /sys/kernel/uevent_seqnum >> "$o/probeburst.seqnum"
 awaitn "$(cat "$in/burst.events")" '^probe '
 keep probeburst
-umount /sbin/hotplug
+unbind
 
 # The real agent, one event at a time: each raised once the last one's agent has ended
 # and the programs it started have run (rows: name|FILE VALUE|their records|whether
@@ -167,7 +178,7 @@ logged agent
 grep 'hotplug:' /var/log/messages > "$o/agent.log"
 # The command line, the agent itself (hotwatch would leave records with no SEQNUM
 # behind): no subsystem the agent knows, and a second argument.
-umount /sbin/hotplug
+unbind
 { ACTION=add hotplug nosuch; echo "unknown $?"
   ACTION=add hotplug gadget extra; echo "two arguments $?"; } > "$o/hotplug" 2>/dev/null
 mount --bind /usr/bin/hotwatch /sbin/hotplug
@@ -227,7 +238,7 @@ if [ -f /vmdev/in/listener ]; then
   # its own (the uevent file's synthetic arguments), so that fewer of them fill the
   # buffer; the hundreds of agents the daemon then starts for them are busybox, which
   # ends at once, not a whole agent each.
-  umount /sbin/hotplug
+  unbind
   mount --bind /bin/busybox /sbin/hotplug
   drops() { awk -v p="$port" '$2 == 15 && $3 == p { print $9 }' /proc/net/netlink; }
   pad=$(head -c 1800 /dev/zero | tr '\000' x)
@@ -247,7 +258,7 @@ if [ -f /vmdev/in/listener ]; then
   queued() { awk -v p="$port" '$2 == 15 && $3 == p { print $5 }' /proc/net/netlink; }
   i=0
   while [ "$(queued)" != 0 ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i + 1)); done
-  umount /sbin/hotplug
+  unbind
   echo 1 > $gadget/cable
   await -t 300 "run /etc/hotplug/linkup.sh"
   echo 0 > $gadget/cable

@@ -54,6 +54,16 @@ TERM|143
 HUP|129
 EOF
 
+# A qemu that stays up after the device's reboot is ended 10 s after it; the device's
+# results stand.
+: > "$STANDIN/log"
+: > "$STANDIN/linger"
+testing "qemu up after the device's reboot: the run's results, and a word on it" "${vm[*]} sh true 2>&1; echo \"status \$?\"" \
+  "vmdev: qemu stayed up after the device's last word (reboot: Restarting system); ended 10 s after it\nbooted\nstatus 0\n"
+check "qemu up after the device's reboot: ended by a signal" grep -qx "qemu: terminating on signal" "$STANDIN/log"
+rm "$STANDIN/linger"
+nothing_running "qemu up after the device's reboot"
+
 # The image made again for a new release, interrupted while cpio writes it.
 key=$(cat "$base.key")
 release 2
