@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# soak.sh [-p PRESET] [-n ROUNDS] [--busy K] [PATTERN]: runs the tests of one build
-# (all, or those whose name matches PATTERN) ROUNDS times from one build, each round in
+# soak.sh [-p PRESET] [-n ROUNDS] [--busy K] [-E EXCLUDE] [PATTERN]: runs the tests of
+# one build (all, or those whose name matches PATTERN and not EXCLUDE: the booted
+# device's long test soaked apart, say) ROUNDS times from one build, each round in
 # a new random order, optionally with K spinners keeping the machine busy all along,
 # then prints a table: test, runs, failures, and the first failure's output. A fault
 # that shows once in many runs shows here, not in someone's submission.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=device rounds=25 busy=0 pattern=""
-usage() { echo "usage: soak.sh [-p host|host-asan|device] [-n ROUNDS] [--busy K] [PATTERN]" >&2; exit 2; }
+preset=device rounds=25 busy=0 pattern="" exclude=""
+usage() { echo "usage: soak.sh [-p host|host-asan|device] [-n ROUNDS] [--busy K] [-E EXCLUDE] [PATTERN]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case $1 in
     -p) preset=$2; shift 2 ;;
     -n) rounds=$2; shift 2 ;;
     --busy) busy=$2; shift 2 ;;
+    -E) exclude=$2; shift 2 ;;
     -h|--help) usage ;;
     -*) usage ;;
     *) pattern=$1; shift ;;
@@ -47,6 +49,7 @@ done
 
 filter=()
 [ -n "$pattern" ] && filter=(-R "$pattern")
+[ -n "$exclude" ] && filter+=(-E "$exclude")
 start=$SECONDS
 for ((r = 1; r <= rounds; r++)); do
   # ctest's own status says whether a test failed; its JUnit record says which.
