@@ -157,15 +157,18 @@ while IFS='|' read -r name message said; do
     *) want_logs+="log <28> skipped a malformed message of N bytes: $said\n" ;;
   esac
 done <<< "$rows"
+# The log lines come in the messages' order; the agents run side by side, so all are
+# awaited and compared sorted (the last event's sorts first).
+started=$(($(grep -c '|runs$' <<< "$rows") + 1))
 testing "malformed messages are logged and skipped, in order; 64 variables run" 'run "$(cat <<EOF
 start
 printf "%s\\n" "\$MESSAGES" | while IFS= read -r m; do U kernel "\$m" > /dev/null; done
 ev gadget LAST=1
-await 1 "^[0-9.]+ agent .*LAST=1"
+await $started "^[0-9.]+ agent .*DEVPATH=/devices/hh"
 stop
 EOF
-)" -e "MESSAGES=$messages" && logs | sed "s/ of [0-9]* bytes/ of N bytes/" && agents' \
-  "hotplugd exit 0\n${want_logs}${want_agents}agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget LAST=1 SEQNUM=N $KPATH] $CLEAN\n"
+)" -e "MESSAGES=$messages" && logs | sed "s/ of [0-9]* bytes/ of N bytes/" && agents | LC_ALL=C sort' \
+  "hotplugd exit 0\n${want_logs}agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget LAST=1 SEQNUM=N $KPATH] $CLEAN\n${want_agents}"
 
 # -s: only the subsystems named, each name whole; without it every event runs, as the
 # kernel runs its helper for every event. Columns: the case, the options, the events'
