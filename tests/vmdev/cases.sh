@@ -113,17 +113,21 @@ agents_done() { awaitn $(($(cat /sys/kernel/uevent_seqnum) - $1)) '^agent end ';
 logged() { logger -t vmdev "all logged: $1"; await -f /var/log/messages "vmdev: all logged: $1\$"; }
 # awaitn N PATTERN: waits (bounded) until N journal records match PATTERN.
 awaitn() { await -t 120 -n "$1" "$2"; }
-# unbind: takes back what was bound over the agent. A bind stays busy while a process
-# started from it lives: agents that have made their record, or the hundreds the
-# listener starts after its overflow, may still be ending. Bounded; says so past it.
-unbind() {
-  i=0
-  until umount /sbin/hotplug 2>/dev/null; do
-    [ "$i" -ge 3000 ] && { echo "cases: /sbin/hotplug still busy after 300 s" >&2; return 1; }
+# retry SECONDS WHAT COMMAND...: runs COMMAND (its complaints unshown) every 0.1 s
+# until it succeeds; past SECONDS, says that WHAT and fails.
+retry() {
+  local tries=$(($1 * 10)) what="$2 after $1 s" i=0
+  shift 2
+  until "$@" 2>/dev/null; do
+    [ "$i" -ge "$tries" ] && { echo "cases: $what" >&2; return 1; }
     sleep 0.1
     i=$((i + 1))
   done
 }
+# unbind: takes back what was bound over the agent. A bind stays busy while a process
+# started from it lives: agents that have made their record, or the hundreds the
+# listener starts after its overflow, may still be ending.
+unbind() { retry 300 "/sbin/hotplug still busy" umount /sbin/hotplug; }
 echo 100 > $power/battery
 mount --bind /usr/bin/hotprobe /sbin/hotplug
 fresh
@@ -206,8 +210,8 @@ zombies() {
   for s in /proc/[0-9]*/stat; do read -r pid comm state ppid rest < "$s" 2>/dev/null && echo "$state $pid $comm parent $ppid"; done |
     awk '$1 == "Z"'
 }
-i=0
-while [ -n "$(zombies)" ] && [ "$i" -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
+no_zombies() { [ -z "$(zombies)" ]; }
+retry 60 "zombies still left" no_zombies
 zombies > "$o/burst.zombies"
 
 # The listener (a boot with --listener): its size and memory at rest; forged messages
@@ -255,9 +259,8 @@ if [ -f /vmdev/in/listener ]; then
   kill -CONT "$d"
   fresh
   # Once the daemon has taken every queued message, the next events get the real agent.
-  queued() { awk -v p="$port" '$2 == 15 && $3 == p { print $5 }' /proc/net/netlink; }
-  i=0
-  while [ "$(queued)" != 0 ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i + 1)); done
+  drained() { [ "$(awk -v p="$port" '$2 == 15 && $3 == p { print $5 }' /proc/net/netlink)" = 0 ]; }
+  retry 300 "messages still queued for hotplugd" drained
   unbind
   echo 1 > $gadget/cable
   await -t 300 "run /etc/hotplug/linkup.sh"
