@@ -5,13 +5,13 @@
 // cannot be opened or read; 2: too few arguments, or an offset too large for 64 bits.
 // Scripts check flashed images with it.
 #include <errno.h>
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "open_input.h"
 #include "stdfds.h"
 
 enum { CHUNK = 4096 };

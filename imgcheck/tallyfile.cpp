@@ -4,12 +4,12 @@
 // scripts compare a flashed image against. Status 1, and no sum, when the file cannot
 // be opened or read or the line cannot be written.
 #include <errno.h>
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "open_input.h"
 #include "stdfds.h"
 #if defined(__SSE2__)
 #include <immintrin.h>

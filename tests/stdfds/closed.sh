@@ -39,14 +39,18 @@ EOF
 # placeholder stands behind still reads, with content, so that the placeholder's
 # emptiness read in its place would show: "abc" sums to 294, an empty input to 0, and
 # it differs from "abd". (The parent's input is given for good, by exec: a shell may
-# take its own away while a command with redirections of its own runs.)
+# take its own away while a command with redirections of its own runs.) A proc file
+# system mounted a second time (/tmp/p2, in the sandbox's own mount namespace) has
+# other device and inode numbers than /proc: its descriptor folders are the process's
+# all the same, the thread's too.
 fixture='printf abc > /tmp/abc && printf abd > /tmp/abd && ln -s /dev/stdin /tmp/in &&
   mkdir /tmp/d && printf abc > /tmp/d/0 && ln -s 0 /tmp/d/rel && ln -s ../../dev/stdin /tmp/d/rin &&
   deep=/tmp && for i in $(seq 17); do deep=$deep/$(printf "x%.0s" $(seq 200)); done && mkdir -p $deep &&
   ln -s "$(printf "./%.0s" $(seq 400))$(printf "../%.0s" $(seq 18))dev/stdin" $deep/in &&
   ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" /tmp/L && dots=$(printf "/.%.0s" $(seq 60)) &&
   prev=/dev/stdin && for i in $(seq 37); do ln -s $prev /tmp/c$i && prev=/tmp/c$i; done &&
-  prev=/dev/fd && for i in $(seq 37); do ln -s $prev/. /tmp/n$i && prev=/tmp/n$i; done'
+  prev=/dev/fd && for i in $(seq 37); do ln -s $prev/. /tmp/n$i && prev=/tmp/n$i; done &&
+  mkdir /tmp/p2 && /run/host/usr/bin/mount -t proc proc /tmp/p2 && ln -s /tmp/p2/self/fd /tmp/p2fd'
 while IFS='|' read -r name command want; do
   testing "$name" 'mkdir -p "$STATE" && : > "$STATE/journal" &&
     sim sh "$fixture && $command; echo status \$?" 2>&1' "$want"
@@ -61,6 +65,13 @@ tallyfile, a relative link whose folder and body together pass PATH_MAX, input c
 tallyfile, a link whose body and the path after it pass PATH_MAX, input closed|dev /usr/bin/tallyfile /tmp/L\$dots/0 <&-|open: No such file or directory\nstatus 1\n
 tallyfile, 37 links in a row to /dev/stdin (with its own three, the 40 the kernel follows), input closed|dev /usr/bin/tallyfile /tmp/c37 <&-|open: No such file or directory\nstatus 1\n
 tallyfile, links to /dev/fd nested 37 deep (with its own three, 40), input closed|dev /usr/bin/tallyfile /tmp/n37/0 <&-|open: No such file or directory\nstatus 1\n
+tallyfile, a second proc's /proc/self/fd/0, input closed|dev /usr/bin/tallyfile /tmp/p2/self/fd/0 <&-|open: No such file or directory\nstatus 1\n
+tallyfile, a second proc's /proc/thread-self/fd/0, input closed|dev /usr/bin/tallyfile /tmp/p2/thread-self/fd/0 <&-|open: No such file or directory\nstatus 1\n
+tallyfile, a second proc's /proc/PID/fd/0, input closed|sh -c 'exec <&- && exec dev /usr/bin/tallyfile /tmp/p2/\$\$/fd/0'|open: No such file or directory\nstatus 1\n
+tallyfile, a second proc's /proc/self/task/TID/fd/0, input closed|sh -c 'exec <&- && exec dev /usr/bin/tallyfile /tmp/p2/self/task/\$\$/fd/0'|open: No such file or directory\nstatus 1\n
+tallyfile /proc/PID/task/TID/fd/0, input closed|sh -c 'exec <&- && exec dev /usr/bin/tallyfile /proc/\$\$/task/\$\$/fd/0'|open: No such file or directory\nstatus 1\n
+tallyfile, a link to a second proc's descriptor folder, input closed|dev /usr/bin/tallyfile /tmp/p2fd/0 <&-|open: No such file or directory\nstatus 1\n
+blockdiff, a second proc's /proc/self/fd/0 second, input closed|dev /usr/bin/blockdiff /tmp/abc 0 /tmp/p2/self/fd/0 0 <&-|open: No such file or directory\nstatus 1\n
 tallyfile /dev/stdout, output closed: no sum, no answer|dev /usr/bin/tallyfile /dev/stdout >&-|open: No such file or directory\nstatus 1\n
 blockdiff /dev/stdin, input closed|dev /usr/bin/blockdiff /dev/stdin 0 /dev/null 0 <&-|open: No such file or directory\nstatus 1\n
 blockdiff /dev/stdin second, input closed|dev /usr/bin/blockdiff /dev/null 0 /dev/stdin 0 <&-|open: No such file or directory\nstatus 1\n
@@ -71,9 +82,38 @@ tallyfile /dev/fd/2, input closed: the error given|dev /usr/bin/tallyfile /dev/f
 tallyfile, a file named 0, input closed|cd /tmp/d && dev /usr/bin/tallyfile 0 <&-|294\nstatus 0\n
 tallyfile, a relative link to a file named 0, input closed|dev /usr/bin/tallyfile /tmp/d/rel <&-|294\nstatus 0\n
 tallyfile /proc/\$PPID/fd/0, input closed: the parent's input|exec < /tmp/abc && sh -c 'exec <&- && exec dev /usr/bin/tallyfile /proc/\$PPID/fd/0'|294\nstatus 0\n
+tallyfile, a second proc's /proc/self/fd/0, error closed: the input given|dev /usr/bin/tallyfile /tmp/p2/self/fd/0 < /tmp/abc 2>&-|294\nstatus 0\n
+tallyfile, a second proc's /proc/PPID/fd/0, input closed: the parent's input|exec < /tmp/abc && sh -c 'exec <&- && exec dev /usr/bin/tallyfile /tmp/p2/\$PPID/fd/0'|294\nstatus 0\n
 tallyfile /dev/null, input closed|dev /usr/bin/tallyfile /dev/null <&-|0\nstatus 0\n
 blockdiff /dev/fd/0, input given: it differs|dev /usr/bin/blockdiff /dev/fd/0 0 /tmp/abd 0 < /tmp/abc|status 1\n
 blockdiff /dev/fd/0, output closed: the input given differs|dev /usr/bin/blockdiff /dev/fd/0 0 /tmp/abd 0 < /tmp/abc >&-|status 1\n
+EOF
+
+# Out of descriptors: a check that cannot make the opens it needs fails with that
+# error, and never opens the path unchecked (a closed input would read as an empty
+# file, "0"). Each limit from 4 up, set for the tool alone (the shell's own opens made):
+# below some limit "Too many open files", from it on the answer, and nothing else.
+# The low descriptors the sandbox inherited (from the test's runner) are closed first:
+# the emulator needs one free to start at all.
+# Rows: name|redirections|arguments|the answer|the failure ("~" for a line feed).
+emfile='open: Too many open files~status 1'
+enoent='open: No such file or directory~status 1'
+while IFS='|' read -r name redirect args answer short; do
+  sim sh "printf abc > /tmp/abc && mkdir /tmp/p2 && /run/host/usr/bin/mount -t proc proc /tmp/p2 &&
+    exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- &&
+    for n in \$(seq 4 24); do
+      echo limit \$n; (exec $redirect; ulimit -n \$n; exec \$SIMDEV_EMU $args) 2>&1; echo status \$?
+    done" 2>&1 | awk 'NR > 1 && /^limit [0-9]+$/ { print line } /^limit [0-9]+$/ { line = $2 " "; next }
+      { line = line $0 (/^status [0-9]+$/ ? "" : "~") } END { print line }' > "$TESTDIR/limits"
+  from=$(awk -v a="$answer" 'substr($0, index($0, " ") + 1) == a { print $1; exit }' "$TESTDIR/limits")
+  want=$(for n in $(seq 4 24); do if [ "$n" -lt "${from:-4}" ]; then echo "$n $short"; else echo "$n $answer"; fi; done)
+  testing "$name, a descriptor limit from 4 up" "cat '$TESTDIR/limits'" "$want\n"
+done <<EOF
+tallyfile /dev/stdin, input closed|<&-|/usr/bin/tallyfile /dev/stdin|$enoent|$emfile
+tallyfile, a second proc's /proc/self/fd/0, input closed|<&-|/usr/bin/tallyfile /tmp/p2/self/fd/0|$enoent|$emfile
+blockdiff /dev/stdin second, input closed|<&-|/usr/bin/blockdiff /tmp/abc 0 /dev/stdin 0|$enoent|$emfile
+tallyfile /dev/stdin, input given|< /tmp/abc|/usr/bin/tallyfile /dev/stdin|294~status 0|$emfile
+tallyfile /dev/stdin, input given, error closed: the check made|< /tmp/abc 2>&-|/usr/bin/tallyfile /dev/stdin|294~status 0|status 1
 EOF
 
 # A process in a PID namespace of its own, with the /proc of the one it was started
