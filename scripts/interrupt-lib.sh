@@ -42,10 +42,11 @@ interruptible() {
 # hh_end_group PGID: SIGTERM to the group, then waits for its leader and for whatever
 # the leader started (a compiler under make may outlive it by a moment); SIGKILL for
 # what is still there after 10 s. Zombies whose parent does not reap them are not waited
-# for.
+# for. A job that is no group (one started with plain "&") is ended alone; its status,
+# a signal's, must not end the script (set -e) before the groups after it.
 hh_end_group() {
   local g=$1 n=0
-  kill -TERM -- "-$g" 2>/dev/null || { kill -TERM "$g" 2>/dev/null; wait "$g" 2>/dev/null; return 0; }
+  kill -TERM -- "-$g" 2>/dev/null || { kill -TERM "$g" 2>/dev/null; wait "$g" 2>/dev/null || true; return 0; }
   wait "$g" 2>/dev/null || true
   while [ -n "$(ps -e -o pgid=,stat= | awk -v g="$g" '$1 == g && $2 !~ /^Z/')" ]; do
     n=$((n + 1))

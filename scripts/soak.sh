@@ -1,35 +1,47 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# soak.sh [-p PRESET] [-n ROUNDS] [--busy K] [-E EXCLUDE] [PATTERN]: runs the tests of
-# one build (all, or those whose name matches PATTERN and not EXCLUDE: the booted
-# device's long test soaked apart, say) ROUNDS times from one build, each round in
-# a new random order, optionally with K spinners keeping the machine busy all along,
-# then prints a table: test, runs, failures, and the first failure's output. A fault
-# that shows once in many runs shows here, not in someone's submission.
+# soak.sh [-p PRESET] [-n ROUNDS] [--busy K] [--seed N] [-E EXCLUDE] [PATTERN]: runs the
+# tests of one build (all, or those whose name matches PATTERN and not EXCLUDE: the
+# booted device's long test soaked apart, say) ROUNDS times from one build, each round
+# in a random order of its own, optionally with K spinners keeping the machine busy all
+# along, then prints a table: test, runs, failures, and the first failure's output. A
+# fault that shows once in many runs shows here, not in someone's submission. Each
+# round prints the seed of its order; --seed N runs every round in that order again.
+# A pattern that names no test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=device rounds=25 busy=0 pattern="" exclude=""
-usage() { echo "usage: soak.sh [-p host|host-asan|device] [-n ROUNDS] [--busy K] [-E EXCLUDE] [PATTERN]" >&2; exit 2; }
+preset=device rounds=25 busy=0 pattern="" exclude="" seed=""
+usage() {
+  echo "usage: soak.sh [-p host|host-asan|device] [-n ROUNDS] [--busy K] [--seed N] [-E EXCLUDE] [PATTERN]" >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case $1 in
     -p) preset=$2; shift 2 ;;
     -n) rounds=$2; shift 2 ;;
     --busy) busy=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
     -E) exclude=$2; shift 2 ;;
     -h|--help) usage ;;
     -*) usage ;;
     *) pattern=$1; shift ;;
   esac
 done
+[[ $seed =~ ^[0-9]*$ ]] || usage
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/soak.XXXXXX")
+# CTest starts tests in the order of the costs it keeps here (the costliest first):
+# a round's order is set by costs of its own, and the build's are put back at the end.
+costs=build/$preset/Testing/Temporary/CTestCostData.txt
 spinners=()
 # However the run ends, the spinners end with it, and so does what we leave behind.
 cleanup() {
   local p
   for p in "${spinners[@]+"${spinners[@]}"}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for p in "${spinners[@]+"${spinners[@]}"}"; do wait "$p" 2>/dev/null || true; done
+  if [ -e "$work/costs.kept" ]; then cp "$work/costs.kept" "$costs"
+  elif [ -e "$work/costs.made" ]; then rm -f "$costs"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -41,34 +53,57 @@ echo "== $preset: configure and build (once for every round)"
 interruptible cmake --preset "$preset" > "$work/configure.log" || { cat "$work/configure.log"; exit 1; }
 interruptible cmake --build --preset "$preset" > "$work/build.log" || { cat "$work/build.log"; exit 1; }
 
+filter=()
+[ -n "$pattern" ] && filter=(-R "$pattern")
+[ -n "$exclude" ] && filter+=(-E "$exclude")
+interruptible ctest --preset "$preset" --show-only=json-v1 "${filter[@]+"${filter[@]}"}" > "$work/tests.json"
+python3 -c 'import json, sys
+for t in json.load(open(sys.argv[1]))["tests"]: print(t["name"])' "$work/tests.json" > "$work/tests"
+if [ ! -s "$work/tests" ]; then
+  echo "soak: no test of $preset matches '$pattern'${exclude:+ without '$exclude'}" >&2
+  exit 1
+fi
+
+# A spinner dies with this script, even one killed outright (its parent-death signal),
+# and one that would start after the script's end does not (its parent is then another).
 for ((i = 0; i < busy; i++)); do
-  yes > /dev/null &
+  setpriv --pdeathsig KILL sh -c '[ "$PPID" = "$1" ] && exec yes > /dev/null' spinner $$ &
   spinners+=($!)
 done
 [ "$busy" -gt 0 ] && echo "== $busy spinner(s) running"
 
-filter=()
-[ -n "$pattern" ] && filter=(-R "$pattern")
-[ -n "$exclude" ] && filter+=(-E "$exclude")
+mkdir -p "${costs%/*}"
+if [ -e "$costs" ]; then cp "$costs" "$work/costs.kept"; else : > "$work/costs.made"; fi
 start=$SECONDS
 for ((r = 1; r <= rounds; r++)); do
+  s=${seed:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
+  echo "$s" > "$work/round.$r.seed"
+  python3 - "$work/tests" "$s" > "$costs" <<'PY'
+import random, sys
+names = open(sys.argv[1]).read().splitlines()
+random.Random(int(sys.argv[2])).shuffle(names)
+for i, name in enumerate(names):
+    print(name, 1, len(names) - i)
+print("---")
+PY
   # ctest's own status says whether a test failed; its JUnit record says which.
-  interruptible ctest --preset "$preset" --schedule-random "${filter[@]+"${filter[@]}"}" \
+  interruptible ctest --preset "$preset" "${filter[@]+"${filter[@]}"}" \
     --output-junit "$work/round.$r.xml" > "$work/round.$r.log" 2>&1 || true
   if [ ! -s "$work/round.$r.xml" ]; then
-    echo "soak: round $r left no record; its output:" >&2
+    echo "soak: round $r (seed $s) left no record; its output:" >&2
     tail -20 "$work/round.$r.log" >&2
     exit 1
   fi
-  printf 'round %d/%d: %s (%d s so far)\n' "$r" "$rounds" \
+  printf 'round %d/%d, seed %s: %s (%d s so far)\n' "$r" "$rounds" "$s" \
     "$(grep -E '^[0-9]+% tests passed' "$work/round.$r.log" || echo "no summary")" $((SECONDS - start))
 done
 
 python3 - "$work" "$rounds" <<'EOF'
-import glob, sys, xml.etree.ElementTree as ET
+import sys, xml.etree.ElementTree as ET
 work, rounds = sys.argv[1], int(sys.argv[2])
 runs, fails, first = {}, {}, {}
 for r in range(1, rounds + 1):
+    seed = open(f"{work}/round.{r}.seed").read().strip()
     for case in ET.parse(f"{work}/round.{r}.xml").getroot().iter("testcase"):
         name = case.get("name")
         runs[name] = runs.get(name, 0) + 1
@@ -78,7 +113,10 @@ for r in range(1, rounds + 1):
             fails[name] = fails.get(name, 0) + 1
             if name not in first:
                 out = case.findtext("system-out") or ""
-                first[name] = f"round {r}:\n" + out
+                first[name] = f"round {r} (--seed {seed}):\n" + out
+if not runs:
+    print("soak: no test ran", file=sys.stderr)
+    sys.exit(1)
 width = max([len(n) for n in runs] + [4])
 print(f"\n{'test':<{width}}  runs  failures")
 for name in sorted(runs):
