@@ -4,27 +4,28 @@
 # handler starts. Every event runs under reap.py, which collects the agent's status and
 # the statuses of the children it leaves behind.
 . "$HH_SOURCE/tests/lib/testlib.sh"
-REAP="python3 '$HH_SOURCE/tests/hotplug/reap.py'"
+# The functions the device's shell runs (agent, with_application, with_bystander, launch).
+INSIDE=$HH_SOURCE/tests/hotplug/in_device.sh
 LAUNCH=$1
 # A sanitized build checks for leaks without it: the checker's helper, started as a
 # process of its own, would be reaped as one more child left behind.
-sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --no-leak-check "$@"; }
+sim() {
+  "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --no-leak-check -e "REAP=$HH_SOURCE/tests/hotplug/reap.py" \
+    -e "LAUNCH=$LAUNCH" "$@"
+}
 
 # The kill program's complaint about the pipeline's own grep, which has ended by then.
 KILL_GREP_GONE='^/run/host/usr/bin/kill: \([0-9]+\): No such process$'
 
-# event SETUP ACTION ARGS [SIM OPTIONS...]: runs "hotplug ARGS" after the shell text
-# SETUP, with ACTION set to the given value ("unset" leaves it out), on a fresh journal.
-# A broadcast SIGQUIT must not end the script; no core files from those it does end.
-# The agent writes nothing on standard error: whatever arrives there but KILL_GREP_GONE
-# is printed after the statuses as "stderr: LINE".
+# event SETUP ACTION ARGS [SIM OPTIONS...]: runs "hotplug ARGS" (shell words) after the
+# shell text SETUP, with ACTION set to the given value ("unset" leaves it out), on a
+# fresh journal. The agent writes nothing on standard error: whatever arrives there but
+# KILL_GREP_GONE is printed after the statuses as "stderr: LINE".
 event() {
   local setup=$1 action=$2 args=$3
   shift 3
-  local env=""
-  [ "$action" = unset ] || env="ACTION='$action' "
   mkdir -p "$STATE" && : > "$STATE/journal"
-  sim "$@" sh "ulimit -c 0; trap : QUIT; $setup ${env}$REAP dev /sbin/hotplug $args" 2> "$TESTDIR/stderr"
+  sim "$@" sh ". '$INSIDE'; $setup agent '$action' $args" 2> "$TESTDIR/stderr"
   grep -Ev "$KILL_GREP_GONE" "$TESTDIR/stderr" | sed 's/^/stderr: /'
 }
 
@@ -74,12 +75,11 @@ testing "attach script inherits the event's variables" \
   "run /etc/hotplug/linkup.sh [] ACTION=add DEVPATH=/devices/gadget\n"
 
 # The agent's events, the table every harness reads (events.sh), each run as the
-# kernel would run it. Every stand-in takes a second to end, so that the journal shows
-# whether whoever started it waited for it. Before an event whose agent ends the USB
-# application, the application runs (up to 60 s, should the agent miss it) from its
-# record of its start; before the broadcast, a bystander that has taken SIGQUIT over
-# does; the agent starts only then. Neither the test's command lines nor the sandbox's
-# may name the application, or the pipeline kills them too.
+# kernel would run it. Every stand-in records its end only once no other process of the
+# device runs ("end_delay idle"): whoever started it and went on without waiting for it
+# has then done its next step, and the journal shows it before that end. Before an
+# event whose agent ends the USB application, the application runs; before the
+# broadcast, a bystander that has taken SIGQUIT over does (in_device.sh).
 . "$HH_SOURCE/tests/hotplug/events.sh"
 
 # started ACTION STARTS: the records the sandbox's stand-ins leave for what a row starts.
@@ -101,17 +101,12 @@ sandbox_event() {
   local name subsystem action raise devpath status child starts logs
   IFS='|' read -r name subsystem action raise devpath status child starts logs <<< "$1"
   [ $# -gt 1 ] && { action=$2; name="$name (ACTION '$2')"; }
-  local pre="" post="" app=no broadcast=no
-  case ";$starts;" in *";kill -9 tethermode.vxe;"*) app=yes ;; esac
-  case ";$starts;" in *";kill -1 SIGQUIT;"*) broadcast=yes ;; esac
-  [ $app = yes ] && pre="t=/usr/velmo/tether; \${t}mode.vxe 60 & t=\$!; echo \$t
-    simwait ' start tether' &&" post="| head -1; wait \$t; echo \"application \$?\""
-  [ $broadcast = yes ] && pre="bystander 600 & b=\$!
-    simwait ' start bystander [0-9]+\$' &&" post="; simwait ' bystander [0-9]+ SIGQUIT\$'; kill \$b"
+  local how=agent app=no broadcast=no
+  case ";$starts;" in *";kill -9 tethermode.vxe;"*) app=yes how=with_application ;; esac
+  case ";$starts;" in *";kill -1 SIGQUIT;"*) broadcast=yes how=with_bystander ;; esac
   : > "$STATE/journal"
   local out
-  out=$(sim -c 'end_delay 1' sh "ulimit -c 0; trap : QUIT; $pre ACTION='$action' $REAP dev /sbin/hotplug $subsystem $post" \
-    2> "$TESTDIR/stderr")
+  out=$(sim -c 'end_delay idle' sh ". '$INSIDE'; $how '$action' $subsystem" 2> "$TESTDIR/stderr")
   # With the application killed, the pipeline's own processes end here too, in no set
   # order: only the agent's status, then the application's, are compared.
   local want="agent exit $status" allowed=$KILL_GREP_GONE
@@ -155,7 +150,7 @@ sandbox_event "$(event_row 'power key')" ""
 testing "power_off remove, no shell: sync(2) for each step" 'event "" remove power_off -c "system fail" && seen' \
   "agent exit 1\norphan exit 1\nsystem refused\nsync\nsystem refused\nsync\n"
 : > "$STATE/journal"
-sim -c 'system fail' sh "ulimit -c 0; trap : QUIT; ACTION=change dev /sbin/hotplug power_off" >/dev/null 2>&1
+sim -c 'system fail' sh ". '$INSIDE'; ACTION=change dev /sbin/hotplug power_off" >/dev/null 2>&1
 testing "power_off change, no shell: the broadcast, then sync(2) for each step" "seen" \
   "kill -1 3\nsystem refused\nsync\nsystem refused\nsync\n"
 # A flush program that is missing (the shell's 127): sync(2) after the shell's attempt.
@@ -191,10 +186,15 @@ TABLE
 # a recording stand-in for the test; the case without it comes last, as the root tree
 # keeps what a run changed.
 STATE=$TESTDIR/launch
+# launched SETUP SCENARIO ARGS: the driver with ARGS (shell words) after the shell text
+# SETUP, on a fresh journal; what the journal shows.
+launched() {
+  mkdir -p "$STATE" && : > "$STATE/journal"
+  sim -c "$2" sh ". '$INSIDE'; $1 launch $3" 2>/dev/null && seen
+}
 sim sh 'rm -f /sbin/modprobe && cp /etc/hotplug/linkup.sh /sbin/modprobe'
 while IFS='|' read -r name setup scenario args want; do
-  testing "launcher: $name" \
-    'mkdir -p "$STATE" && : > "$STATE/journal" && sim -c "$scenario" sh "$setup $REAP dev \"$LAUNCH\" $args" 2>/dev/null && seen' "$want"
+  testing "launcher: $name" 'launched "$setup" "$scenario" "$args"' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
 load_module            |                      |            |modprobe g_ether   |0\nagent exit 0\norphan exit 0\nlog <14> hotplug_launch: .....load module..........\nrun /sbin/modprobe [g_ether]\nend /sbin/modprobe\n
 load_module, no fork   |                      |fork fail   |modprobe g_ether   |0\nagent exit 0\nlog <14> hotplug_launch: .....load module..........\nfork refused\n

@@ -41,6 +41,13 @@ testing "mount stand-in makes a tmpfs named after the device" \
   "sim sh 'mount -t vfat -o x /dev/mmcblk0p1 /mnt/sd; grep /mnt/sd /proc/mounts | cut -d\" \" -f1-3'" \
   "/dev/mmcblk0p1 /mnt/sd tmpfs\n"
 
+# What a stand-in's descriptors lead to, closed ones included: the recorder's own pipes
+# must not show in their place.
+testing "a stand-in records its closed descriptors as closed" \
+  "sim -c 'fds record' sh ': > /sim/journal; /etc/hotplug/linkup.sh 2>&- </dev/null >/dev/null
+    /etc/hotplug/linkdown.sh <&- >&- 2>/dev/null' && journal | grep '^fds '" \
+  "fds /etc/hotplug/linkup.sh 0=/dev/null:r 1=/dev/null:w 2=closed\nfds /etc/hotplug/linkdown.sh 0=closed 1=closed 2=/dev/null:w\n"
+
 testing "ps is the device's: process id first" \
   "sim sh 'ps -ef | head -1 | cut -c1-3'" "PID\n"
 
