@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The agent's events, one row each, read by every harness: the sandbox's test
 # (tests/hotplug/agent.sh) runs the agent with the row's subsystem and ACTION, the booted
-# device's (tests/vmdev/booted.sh) has the stand-in hardware raise it, and the kernel or
+# device's (tests/vmdev/hotplug.sh) has the stand-in hardware raise it, and the kernel or
 # the listener start the agent. A new event's case is one row.
 #
 # name | SUBSYSTEM | ACTION | how the stand-in hardware raises it: FILE VALUE |

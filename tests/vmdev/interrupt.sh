@@ -11,7 +11,8 @@ guest_inputs
 standins qemu-system-arm arm-linux-gnueabi-gcc cpio mkfs.vfat
 state=$TESTDIR/state
 vm=(bash "$SRC/vmdev/vmdev" -b "$BUILD" -s "$state" -t "$TARBALL" -l "$LIBC")
-base=$state/base.cpio
+# The image is the build's, shared by every run on it; the card is the state folder's.
+img=$BUILD/vmdev base=$img/base.cpio
 
 # listing ARCHIVE: the names in the image's first archive; fails unless it is whole.
 listing() { PATH=$STANDIN_PATH cpio -it --quiet < "$1"; }
@@ -27,7 +28,7 @@ a_run() {
   : > "$STANDIN/log"
   testing "$1: the run succeeds" "${vm[*]} sh true 2>&1; echo \"status \$?\"" "booted\nstatus 0\n"
   check "$1: qemu was given a whole image" grep -qx "qemu: initrd whole" "$STANDIN/log"
-  check "$1: nothing half made left in the state folder" [ -z "$(ls "$state" | grep '\.part\.')" ]
+  check "$1: nothing half made left in the state folder or the build's" [ -z "$(ls "$state" "$img" | grep '\.part\.')" ]
 }
 
 a_run "first run"
@@ -92,7 +93,7 @@ ended
 go cpio
 all_ended
 unblock cpio
-check "SIGKILL while the image is written: a part left" [ -n "$(ls "$state" | grep 'base\.cpio\.part\.')" ]
+check "SIGKILL while the image is written: a part left" [ -n "$(ls "$img" | grep 'base\.cpio\.part\.')" ]
 a_run "after SIGKILL while the image was written"
 check "after SIGKILL while the image was written: the new release in the image" eval 'listing "$base" | grep -qx usr/bin/hello-3'
 
@@ -120,26 +121,29 @@ echo "bin/busybox 2" > "$debs/bin/busybox"
 a_run "a new busybox"
 testing "a new busybox: in the image" "member $base bin/busybox" "bin/busybox 2\n"
 
-# The booted test, interrupted in its first boot (a private build folder with the
+# Each booted test, interrupted in its first boot (a private build folder with the
 # real build's environment and release list; its own temporary folder).
 hb=$TESTDIR/hhbuild
 mkdir -p "$hb/tests/imgcheck" "$TESTDIR/tmp"
 cp "$HH_BUILD/simdev.env" "$HH_BUILD/release.manifest" "$hb/"
-while IFS='|' read -r sig code; do
-  block qemu
-  start booted env HH_BUILD="$hb" HH_SOURCE="$SRC" SIMDEV="$SRC/simdev/simdev" TMPDIR="$TESTDIR/tmp" \
-    bash "$SRC/tests/vmdev/booted.sh"
-  await qemu
-  interrupt "$sig"
-  ended
-  unblock qemu
-  testing "booted test, SIG$sig in its first boot: status" "echo $STATUS" "$code\n"
-  check "booted test, SIG$sig in its first boot: it says so" grep -qx "vmdev_booted: interrupted by SIG$sig" "$TESTDIR/booted.err"
-  check "booted test, SIG$sig in its first boot: no verdict" eval '! grep -q "passed" "$TESTDIR/booted.out"'
-  nothing_running "booted test, SIG$sig in its first boot"
-  check "booted test, SIG$sig in its first boot: its temporary folder removed" [ -z "$(ls "$TESTDIR/tmp")" ]
-done <<'EOF'
+for test in helper listener power_cuts; do
+  while IFS='|' read -r sig code; do
+    block qemu
+    start booted env HH_BUILD="$hb" HH_SOURCE="$SRC" SIMDEV="$SRC/simdev/simdev" TMPDIR="$TESTDIR/tmp" \
+      bash "$SRC/tests/vmdev/$test.sh"
+    await qemu
+    interrupt "$sig"
+    ended
+    unblock qemu
+    name="booted test $test, SIG$sig in its first boot"
+    testing "$name: status" "echo $STATUS" "$code\n"
+    check "$name: it says so" grep -qx "vmdev_booted_$test: interrupted by SIG$sig" "$TESTDIR/booted.err"
+    check "$name: no verdict" eval '! grep -q "passed" "$TESTDIR/booted.out"'
+    nothing_running "$name"
+    check "$name: its temporary folder removed" [ -z "$(ls "$TESTDIR/tmp")" ]
+  done <<'EOF'
 INT|130
 TERM|143
 EOF
+done
 finish
