@@ -6,9 +6,11 @@
 # under the kernel's helper), listener.sh (under hotplugd), power_cuts.sh. Sourced first:
 #
 #   booted_start NAME   from here on Ctrl-C or SIGTERM ends the boot under way and the
-#                       test at once, saying NAME; packs the release afresh from this
-#                       build (a tarball left in the build may be older) and sets VM,
-#                       the vmdev command on it with the device's C library.
+#                       test at once, saying NAME; sets VM, the vmdev command on this
+#                       build's release with the device's C library. The release is
+#                       packed into BUILD/vmdev/release once for the booted tests (a
+#                       tarball the package target left may be older than the build),
+#                       and again when the release list or a file it names is newer.
 #   boot WHAT [vmdev option...] SCRIPT
 #                       one boot on $STATE running SCRIPT (status in $BOOT_STATUS, the
 #                       results in $STATE/out). A boot that brings nothing back or hangs
@@ -20,9 +22,23 @@ VMDEV=$HH_SOURCE/vmdev/vmdev
 
 booted_start() {
   on_interrupt "$1"
-  bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$TESTDIR/pkg"
-  local tarball libc=$HH_SOURCE/build/sysroot/usr/arm-linux-gnueabi/lib
-  tarball=$(ls "$TESTDIR"/pkg/handheld-userland-*-armv5te.tar.gz)
+  local rel=$HH_BUILD/vmdev/release manifest=$HH_BUILD/release.manifest tarball kind mode dest built
+  local libc=$HH_SOURCE/build/sysroot/usr/arm-linux-gnueabi/lib
+  mkdir -p "$rel"
+  # Two booted tests at once take turns; the second finds the first one's.
+  exec 8> "$rel/.lock"
+  interruptible flock 8
+  tarball=$(ls -t "$rel"/handheld-userland-*-armv5te.tar.gz 2>/dev/null | head -1)
+  local stale=no
+  if [ -z "$tarball" ] || [ "$manifest" -nt "$tarball" ]; then stale=yes; fi
+  while IFS=$'\t' read -r kind mode dest built; do
+    [ "$kind" = file ] && [ "$built" -nt "$tarball" ] && stale=yes
+  done < "$manifest"
+  if [ $stale = yes ]; then
+    interruptible bash "$HH_SOURCE/cmake/release.sh" "$manifest" "$rel" 8>&-
+    tarball=$(ls -t "$rel"/handheld-userland-*-armv5te.tar.gz | head -1)
+  fi
+  exec 8>&-
   echo "release $tarball, C library $libc"
   # A hung boot ends after 600 s (a loaded machine slows the emulated board a few times
   # over) with the console's last lines.

@@ -14,10 +14,11 @@ keep() { cat /dev/standin > "$o/$1.journal"; }
 marker() { head -c "$1" /dev/zero | tr '\000' '\245'; }
 # region ADDR LEN: what physical memory holds there: zero, marker (0xa5) or mixed.
 region() {
-  physmem read "$1" "$2" > /tmp/region
-  if [ "$(tr -d '\000' < /tmp/region | wc -c)" -eq 0 ]; then echo zero
-  elif [ "$(tr -d '\245' < /tmp/region | wc -c)" -eq 0 ]; then echo marker
-  else echo mixed; fi
+  case $(physmem class "$1" "$2") in
+    "all 0x00") echo zero ;;
+    "all 0xa5") echo marker ;;
+    *) echo mixed ;;
+  esac
 }
 window() { dd if=/dev/ga3d bs=4096 skip=$((0xc001a)) count=2 2>/dev/null > /tmp/window; }
 # begin CASE: says on the console which case runs, so that a boot that hangs shows it.
@@ -27,8 +28,8 @@ begin() { echo "cases: $*" > /dev/console; }
 if [ "${1:-}" != hotplug ]; then
   begin "bring-up clears display memory"
   # Bring-up clears the display memory, the blocks and the register window, and no more.
-  marker $((153600 + 4096)) | physmem write 0x5600000
-  marker $((0x1000000)) | physmem write 0x6000000
+  physmem fill 0x5600000 $((153600 + 4096)) 0xa5
+  physmem fill 0x6000000 $((0x1000000)) 0xa5
   marker 8192 | dd of=/dev/ga3d bs=4096 seek=$((0xc001a)) 2>/dev/null
   glstub init fini > /dev/null
   { region 0x5600000 153600; region $((0x5600000 + 153600)) 4096

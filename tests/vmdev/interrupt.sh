@@ -11,7 +11,8 @@ guest_inputs
 standins qemu-system-arm arm-linux-gnueabi-gcc cpio mkfs.vfat
 state=$TESTDIR/state
 vm=(bash "$SRC/vmdev/vmdev" -b "$BUILD" -s "$state" -t "$TARBALL" -l "$LIBC")
-# The image is the build's, shared by every run on it; the card is the state folder's.
+# The image and the new card are the build's, shared by every run on it; the card in use
+# is the state folder's.
 img=$BUILD/vmdev base=$img/base.cpio
 
 # listing ARCHIVE: the names in the image's first archive; fails unless it is whole.
@@ -97,8 +98,8 @@ check "SIGKILL while the image is written: a part left" [ -n "$(ls "$img" | grep
 a_run "after SIGKILL while the image was written"
 check "after SIGKILL while the image was written: the new release in the image" eval 'listing "$base" | grep -qx usr/bin/hello-3'
 
-# Killed outright while the card is made.
-rm -f "$state/sd.img"
+# Killed outright while the new card is made (once per build, then copied).
+rm -f "$state/sd.img" "$img/card.img"
 block mkfs.vfat
 start vm "${vm[@]}" sh true
 await mkfs.vfat
@@ -107,7 +108,7 @@ ended
 go mkfs.vfat
 all_ended
 unblock mkfs.vfat
-check "SIGKILL while the card is made: no card" [ ! -e "$state/sd.img" ]
+check "SIGKILL while the card is made: no card" eval '[ ! -e "$state/sd.img" ] && [ ! -e "$img/card.img" ]'
 a_run "after SIGKILL while the card was made"
 check "after SIGKILL while the card was made: the card's FAT, with its README" eval 'mdir -b -i "$state/sd.img@@1M" ::README.TXT > /dev/null'
 
