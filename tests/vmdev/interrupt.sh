@@ -56,14 +56,18 @@ TERM|143
 HUP|129
 EOF
 
-# A qemu that stays up after the device's reboot is ended 10 s after it; the device's
-# results stand.
+# A qemu that stays up after the device's reboot (it has nothing to flush: vmdev/README.md)
+# is ended 5 s after it, and the run fails saying so.
 : > "$STANDIN/log"
 : > "$STANDIN/linger"
-testing "qemu up after the device's reboot: the run's results, and a word on it" "${vm[*]} sh true 2>&1; echo \"status \$?\"" \
-  "vmdev: qemu stayed up after the device's last word (reboot: Restarting system); ended 10 s after it\nbooted\nstatus 0\n"
+testing "qemu up after the device's reboot: the run fails, saying so" "${vm[*]} sh true 2>&1; echo \"status \$?\"" \
+  "vmdev: qemu stayed up 5 s after the device's last word (reboot: Restarting system) with no flush of the card to wait for (vmdev/README.md, \"The lingering qemu\"); ended\nstatus 125\n"
 check "qemu up after the device's reboot: ended by a signal" grep -qx "qemu: terminating on signal" "$STANDIN/log"
 rm "$STANDIN/linger"
+# What kept it up: its flush of the card to the host's disk as it ended, seconds on a busy
+# disk. The card is given to it with flushes left out.
+check "qemu is given the card without flushes to the host's disk" \
+  grep -Eq -- "^qemu-system-arm .* -drive file=[^ ]*,cache=unsafe( |$)" "$STANDIN/log"
 nothing_running "qemu up after the device's reboot"
 
 # The image made again for a new release, interrupted while cpio writes it.
