@@ -25,7 +25,8 @@
 #include "stdfds.h"
 #include "uevent.h"
 
-static const char* agent = "/sbin/hotplug";
+// The build says where it installs the agent (HH_AGENT_DIR), the kernel's helper path.
+static const char* agent = HH_AGENT;
 static const char* only;  // -s: comma-separated subsystems, null for all
 static volatile sig_atomic_t ending, children_ended;
 static char message[UEVENT_MAX];

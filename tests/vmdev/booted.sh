@@ -10,7 +10,7 @@
 #                       build's release with the device's C library. The release is
 #                       packed into BUILD/vmdev/release once for the booted tests (a
 #                       tarball the package target left may be older than the build),
-#                       and again when the release list or a file it names is newer.
+#                       and again when what the build installs has changed.
 #   boot WHAT [vmdev option...] SCRIPT
 #                       one boot on $STATE running SCRIPT (status in $BOOT_STATUS, the
 #                       results in $STATE/out). A boot that brings nothing back or hangs
@@ -22,21 +22,25 @@ VMDEV=$HH_SOURCE/vmdev/vmdev
 
 booted_start() {
   on_interrupt "$1"
-  local rel=$HH_BUILD/vmdev/release manifest=$HH_BUILD/release.manifest tarball kind mode dest built
+  local rel=$HH_BUILD/vmdev/release manifest=$HH_BUILD/release.manifest tarball key
   local libc=$HH_SOURCE/build/sysroot/usr/arm-linux-gnueabi/lib
+  # The release holds what the build installs (cmake/release.sh): the sum of that, with
+  # the release's recipe, says whether the release packed last is this build's.
+  interruptible env DESTDIR="$TESTDIR/installed" cmake --install "$(awk -F'\t' '$1 == "build" { print $2 }' "$manifest")" \
+    --prefix /usr --component Runtime --strip > /dev/null
+  key=$( { cat "$manifest" "$HH_SOURCE/cmake/release.sh"
+           cd "$TESTDIR/installed" && find . -printf '%m %p\n' | LC_ALL=C sort && find . -type f | LC_ALL=C sort | xargs sha256sum; } |
+         sha256sum | cut -c1-16)
   mkdir -p "$rel"
   # Two booted tests at once take turns; the second finds the first one's.
   exec 8> "$rel/.lock"
   interruptible flock 8
   tarball=$(ls -t "$rel"/handheld-userland-*-armv5te.tar.gz 2>/dev/null | head -1)
-  local stale=no
-  if [ -z "$tarball" ] || [ "$manifest" -nt "$tarball" ]; then stale=yes; fi
-  while IFS=$'\t' read -r kind mode dest built; do
-    [ "$kind" = file ] && [ "$built" -nt "$tarball" ] && stale=yes
-  done < "$manifest"
-  if [ $stale = yes ]; then
+  if [ -z "$tarball" ] || [ "$(cat "$rel/key" 2>/dev/null)" != "$key" ]; then
+    rm -f "$rel/key"
     interruptible bash "$HH_SOURCE/cmake/release.sh" "$manifest" "$rel" 8>&-
     tarball=$(ls -t "$rel"/handheld-userland-*-armv5te.tar.gz | head -1)
+    echo "$key" > "$rel/key"
   fi
   exec 8>&-
   echo "release $tarball, C library $libc"
