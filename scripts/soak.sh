@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # soak.sh [-p PRESET] [-n ROUNDS] [--busy K] [--seed N] [-E EXCLUDE] [PATTERN]: runs the
 # tests of one build (all, or those whose name matches PATTERN and not EXCLUDE: the
-# booted device's long test soaked apart, say) ROUNDS times from one build, each round
+# booted device's long tests soaked apart, say) ROUNDS times from one build, each round
 # in a random order of its own, optionally with K spinners keeping the machine busy all
 # along, then prints a table: test, runs, failures, and the first failure's output. A
 # fault that shows once in many runs shows here, not in someone's submission. Each

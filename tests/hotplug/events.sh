@@ -2,8 +2,15 @@
 # SPDX-License-Identifier: MIT
 # The agent's events, one row each, read by every harness: the sandbox's test
 # (tests/hotplug/agent.sh) runs the agent with the row's subsystem and ACTION, the booted
-# device's (tests/vmdev/booted.sh) has the stand-in hardware raise it, and the kernel or
-# the listener start the agent. A new event's case is one row.
+# device's (tests/vmdev/hotplug.sh) has the stand-in hardware raise it, and the kernel or
+# the listener start the agent. A new event's case is one row; the booted device makes
+# the stand-ins the row names: a raise file /sys/kernel/SUBSYSTEM/NAME/uevent that its
+# module lacks, and the recorder in the place of each program the row starts by path.
+# What a row cannot carry: hardware with a state of its own (a cable that is in or out,
+# a battery level) is an attribute in vmdev/modules/standin.c and a line of its table in
+# vmdev/README.md; a program that does more than record its start (the USB application
+# the agent ends) is a stand-in of its own in vmdev/guest and in simdev; and the
+# sandbox's stand-in programs are listed in simdev/simdev.
 #
 # name | SUBSYSTEM | ACTION | how the stand-in hardware raises it: FILE VALUE |
 # DEVPATH the kernel gives (a pattern) | the agent's exit status | its child's ("-": no

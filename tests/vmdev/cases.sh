@@ -1,9 +1,10 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# The booted device's side of the test (booted.sh): runs every case once, leaving each
-# one's output, status and driver journal in $VMDEV_OUT/c for the host to check. The
-# power-off broadcast comes last: it ends every process that does not catch it.
+# The booted device's side of the booted tests (helper.sh, listener.sh): runs every case
+# once, leaving each one's output, status and driver journal in $VMDEV_OUT/c for the
+# host to check. The power-off broadcast comes last: it ends every process that does not
+# catch it.
 trap : QUIT
 in=/vmdev/in o=$VMDEV_OUT/c
 mkdir -p "$o"
@@ -13,24 +14,29 @@ keep() { cat /dev/standin > "$o/$1.journal"; }
 marker() { head -c "$1" /dev/zero | tr '\000' '\245'; }
 # region ADDR LEN: what physical memory holds there: zero, marker (0xa5) or mixed.
 region() {
-  physmem read "$1" "$2" > /tmp/region
-  if [ "$(tr -d '\000' < /tmp/region | wc -c)" -eq 0 ]; then echo zero
-  elif [ "$(tr -d '\245' < /tmp/region | wc -c)" -eq 0 ]; then echo marker
-  else echo mixed; fi
+  case $(physmem class "$1" "$2") in
+    "all 0x00") echo zero ;;
+    "all 0xa5") echo marker ;;
+    *) echo mixed ;;
+  esac
 }
 window() { dd if=/dev/ga3d bs=4096 skip=$((0xc001a)) count=2 2>/dev/null > /tmp/window; }
+# begin CASE: says on the console which case runs, so that a boot that hangs shows it.
+begin() { echo "cases: $*" > /dev/console; }
 
 # "hotplug" as the first argument: the hotplug cases only (the listener's boot).
 if [ "${1:-}" != hotplug ]; then
+  begin "bring-up clears display memory"
   # Bring-up clears the display memory, the blocks and the register window, and no more.
-  marker $((153600 + 4096)) | physmem write 0x5600000
-  marker $((0x1000000)) | physmem write 0x6000000
+  physmem fill 0x5600000 $((153600 + 4096)) 0xa5
+  physmem fill 0x6000000 $((0x1000000)) 0xa5
   marker 8192 | dd of=/dev/ga3d bs=4096 seek=$((0xc001a)) 2>/dev/null
   glstub init fini > /dev/null
   { region 0x5600000 153600; region $((0x5600000 + 153600)) 4096
     region 0x6000000 0x400000; region 0x6400000 0xc00000
     window; tr -d '\000' < /tmp/window | wc -c; } > "$o/memory"
 
+  begin "the display driver's answers for each type word"
   # The display driver's answers for each type word of the shared table.
   while read -r type journal line; do
     [ -n "$type" ] || continue
@@ -41,12 +47,14 @@ if [ "${1:-}" != hotplug ]; then
   done < "$in/types"
   param fb_type 0
 
+  begin "flip wait"
   # The flip wait asks again while the driver says "not yet".
   param fb_notyet 2
   fresh
   glstub init swap wait fini > "$o/notyet.out" 2>&1
   keep notyet
 
+  begin "raw requests"
   # Requests as any caller could make them: node|request and words|...
   while IFS='|' read -r name node req rest; do
     [ -n "$name" ] || continue
@@ -55,6 +63,7 @@ if [ "${1:-}" != hotplug ]; then
     printf '%s|%s|%s\n' "$name" "$(cat /tmp/answer)" "$(cat /dev/standin | tr '\n' ';')"
   done < "$in/requests" > "$o/requests"
 
+  begin "screentext"
   # screentext into the reserved display memory, one screen per row.
   n=0
   while IFS='|' read -r x y text; do
@@ -65,6 +74,7 @@ if [ "${1:-}" != hotplug ]; then
     physmem read 0x5600000 230400 > "$o/screen.$n"
   done < "$in/screens"
 
+  begin "sdmgr"
   # The SD card: the real vfat mount, once, and gone again.
   { sdmgr mount; echo "status $?"
     grep ' /mnt/sd ' /proc/mounts
@@ -74,6 +84,7 @@ if [ "${1:-}" != hotplug ]; then
     sdmgr umount; echo "status $?"
     grep -c ' /mnt/sd ' /proc/mounts; } > "$o/sdmgr" 2>&1
 
+  begin "flash"
   # The flash: an image written through UBI, read back through the block device. The
   # image comes from the host (made from the test's seed); one byte of it is changed.
   cp "$in/image" /tmp/image
@@ -89,6 +100,7 @@ if [ "${1:-}" != hotplug ]; then
     blockdiff /tmp/image 0 /dev/ubiblock0 0; echo "bad byte $?"
     blockdiff /tmp/image 150000 /dev/ubiblock0 150000; echo "after it $?"; } > "$o/flash" 2>&1
 
+  begin "the image check tools' tables"
   # The image check tools' tables of cases, the sandbox tests' own, with their fixtures.
   mkdir -p /tmp/tables
   tar -x -f "$in/tables.tar" -C /tmp/tables
@@ -128,6 +140,20 @@ retry() {
 # started from it lives: agents that have made their record, or the hundreds the
 # listener starts after its overflow, may still be ending.
 unbind() { retry 300 "/sbin/hotplug still busy" umount /sbin/hotplug; }
+# The stand-ins a row needs come from the table: a raise file /sys/kernel/SUBSYSTEM/NAME/
+# uevent that the stand-in module lacks is made (its "source" parameter), and every
+# program a row starts is the recorder (vmdev/guest/recorder).
+while IFS='|' read -r name raise; do
+  f=${raise%% *} s=${raise#/sys/kernel/}
+  case $f in
+    /sys/kernel/*/*/uevent) [ -e "$f" ] || echo "${s%/uevent *}" > /sys/module/standin/parameters/source ;;
+  esac
+done < "$in/events"
+while read -r prog; do
+  mkdir -p "${prog%/*}"
+  cp /vmdev/recorder "$prog"
+done < "$in/programs"
+begin "the kernel's hotplug call, with the probe"
 echo 100 > $power/battery
 mount --bind /usr/bin/hotprobe /sbin/hotplug
 fresh
@@ -139,6 +165,7 @@ while IFS='|' read -r name raise; do
   awaitn "$n" '^probe '
 done < "$in/events"
 keep probe
+begin "the burst, with the probe"
 # The burst (below) with the probe: one run per event.
 echo 100 > $power/battery
 fresh
@@ -149,6 +176,7 @@ awaitn "$(cat "$in/burst.events")" '^probe '
 keep probeburst
 unbind
 
+begin "the real agent, one event at a time"
 # The real agent, one event at a time: each raised once the last one's agent has ended
 # and the programs it started have run (rows: name|FILE VALUE|their records|whether
 # the USB application runs first, to be ended by the agent).
@@ -187,6 +215,7 @@ unbind
   ACTION=add hotplug gadget extra; echo "two arguments $?"; } > "$o/hotplug" 2>/dev/null
 mount --bind /usr/bin/hotwatch /sbin/hotplug
 
+begin "the burst, with the real agent"
 # A burst: events raised back to back, as fast as the hardware's state changes.
 echo 100 > $power/battery
 fresh
@@ -219,6 +248,7 @@ zombies > "$o/burst.zombies"
 # nothing and are logged; events the kernel had to drop while the daemon was stopped
 # are logged with the gap, and the next events run.
 if [ -f /vmdev/in/listener ]; then
+  begin "hotplugd: its size, forged messages"
   # The daemon, not a child of its own about to become an agent: init's child.
   d=""
   for p in $(pidof hotplugd); do
@@ -226,7 +256,11 @@ if [ -f /vmdev/in/listener ]; then
   done
   { wc -c < /sbin/hotplugd; grep -E '^Vm(RSS|Size):' /proc/$d/status; } > "$o/listener.size"
   fresh
+  # The daemon's uevent socket (protocol 15) is the one whose port is not the kernel's, 0.
   port=$(awk '$2 == 15 && $3 != 0 { print $3 }' /proc/net/netlink)
+  # daemon_row COLUMN: a column of its row of /proc/net/netlink: 5, the bytes queued for
+  # it; 9, the count of messages the kernel dropped.
+  daemon_row() { awk -v p="$port" -v c="$1" '$2 == 15 && $3 == p { print $c }' /proc/net/netlink; }
   { uevsend 0; echo "to the group $?"; uevsend "$port"; echo "to its port $?"; } > "$o/listener.forged" 2>&1
   logged forged
   # An event after them: its agent's end is recorded once the forged ones are behind it.
@@ -237,6 +271,7 @@ if [ -f /vmdev/in/listener ]; then
   keep listener.forged
   grep 'hotplugd\[' /var/log/messages > "$o/listener.log"
 
+  begin "hotplugd: the overflow"
   # The overflow: the daemon stopped, events raised until the kernel counts a drop for
   # its socket, and a few more; then it goes on. Each event carries a long variable of
   # its own (the uevent file's synthetic arguments), so that fewer of them fill the
@@ -244,7 +279,6 @@ if [ -f /vmdev/in/listener ]; then
   # ends at once, not a whole agent each.
   unbind
   mount --bind /bin/busybox /sbin/hotplug
-  drops() { awk -v p="$port" '$2 == 15 && $3 == p { print $9 }' /proc/net/netlink; }
   pad=$(head -c 1800 /dev/zero | tr '\000' x)
   raise10() {
     for i in 1 2 3 4 5 6 7 8 9 10; do
@@ -253,13 +287,13 @@ if [ -f /vmdev/in/listener ]; then
   }
   kill -STOP "$d" || echo "hotplugd could not be stopped"
   raised=0
-  while [ "$(drops)" = 0 ] && [ $raised -lt 5000 ]; do raise10; raised=$((raised + 10)); done
+  while [ "$(daemon_row 9)" = 0 ] && [ $raised -lt 5000 ]; do raise10; raised=$((raised + 10)); done
   raise10
-  echo "raised $((raised + 10)), dropped $(drops)" > "$o/listener.overflow.count"
+  echo "raised $((raised + 10)), dropped $(daemon_row 9)" > "$o/listener.overflow.count"
   kill -CONT "$d"
   fresh
   # Once the daemon has taken every queued message, the next events get the real agent.
-  drained() { [ "$(awk -v p="$port" '$2 == 15 && $3 == p { print $5 }' /proc/net/netlink)" = 0 ]; }
+  drained() { [ "$(daemon_row 5)" = 0 ]; }
   retry 300 "messages still queued for hotplugd" drained
   unbind
   echo 1 > $gadget/cable
@@ -276,6 +310,7 @@ fi
 # would end it, before the event. The waits started after the event must not end by
 # it, not even before they could catch it: SIGQUIT is ignored from here on, and so by
 # every process started here (the bystander puts the default back).
+begin "the broadcast"
 trap '' QUIT
 n=0
 while IFS='|' read -r name raise records app; do

@@ -11,7 +11,9 @@ guest_inputs
 standins qemu-system-arm arm-linux-gnueabi-gcc cpio mkfs.vfat
 state=$TESTDIR/state
 vm=(bash "$SRC/vmdev/vmdev" -b "$BUILD" -s "$state" -t "$TARBALL" -l "$LIBC")
-base=$state/base.cpio
+# The image and the new card are the build's, shared by every run on it; the card in use
+# is the state folder's.
+img=$BUILD/vmdev base=$img/base.cpio
 
 # listing ARCHIVE: the names in the image's first archive; fails unless it is whole.
 listing() { PATH=$STANDIN_PATH cpio -it --quiet < "$1"; }
@@ -27,7 +29,7 @@ a_run() {
   : > "$STANDIN/log"
   testing "$1: the run succeeds" "${vm[*]} sh true 2>&1; echo \"status \$?\"" "booted\nstatus 0\n"
   check "$1: qemu was given a whole image" grep -qx "qemu: initrd whole" "$STANDIN/log"
-  check "$1: nothing half made left in the state folder" [ -z "$(ls "$state" | grep '\.part\.')" ]
+  check "$1: nothing half made left in the state folder or the build's" [ -z "$(ls "$state" "$img" | grep '\.part\.')" ]
 }
 
 a_run "first run"
@@ -54,14 +56,18 @@ TERM|143
 HUP|129
 EOF
 
-# A qemu that stays up after the device's reboot is ended 10 s after it; the device's
-# results stand.
+# A qemu that stays up after the device's reboot (it has nothing to flush: vmdev/README.md)
+# is ended 5 s after it, and the run fails saying so.
 : > "$STANDIN/log"
 : > "$STANDIN/linger"
-testing "qemu up after the device's reboot: the run's results, and a word on it" "${vm[*]} sh true 2>&1; echo \"status \$?\"" \
-  "vmdev: qemu stayed up after the device's last word (reboot: Restarting system); ended 10 s after it\nbooted\nstatus 0\n"
+testing "qemu up after the device's reboot: the run fails, saying so" "${vm[*]} sh true 2>&1; echo \"status \$?\"" \
+  "vmdev: qemu stayed up 5 s after the device's last word (reboot: Restarting system) with no flush of the card to wait for (vmdev/README.md, \"The lingering qemu\"); ended\nstatus 125\n"
 check "qemu up after the device's reboot: ended by a signal" grep -qx "qemu: terminating on signal" "$STANDIN/log"
 rm "$STANDIN/linger"
+# What kept it up: its flush of the card to the host's disk as it ended, seconds on a busy
+# disk. The card is given to it with flushes left out.
+check "qemu is given the card without flushes to the host's disk" \
+  grep -Eq -- "^qemu-system-arm .* -drive file=[^ ]*,cache=unsafe( |$)" "$STANDIN/log"
 nothing_running "qemu up after the device's reboot"
 
 # The image made again for a new release, interrupted while cpio writes it.
@@ -92,12 +98,12 @@ ended
 go cpio
 all_ended
 unblock cpio
-check "SIGKILL while the image is written: a part left" [ -n "$(ls "$state" | grep 'base\.cpio\.part\.')" ]
+check "SIGKILL while the image is written: a part left" [ -n "$(ls "$img" | grep 'base\.cpio\.part\.')" ]
 a_run "after SIGKILL while the image was written"
 check "after SIGKILL while the image was written: the new release in the image" eval 'listing "$base" | grep -qx usr/bin/hello-3'
 
-# Killed outright while the card is made.
-rm -f "$state/sd.img"
+# Killed outright while the new card is made (once per build, then copied).
+rm -f "$state/sd.img" "$img/card.img"
 block mkfs.vfat
 start vm "${vm[@]}" sh true
 await mkfs.vfat
@@ -106,7 +112,7 @@ ended
 go mkfs.vfat
 all_ended
 unblock mkfs.vfat
-check "SIGKILL while the card is made: no card" [ ! -e "$state/sd.img" ]
+check "SIGKILL while the card is made: no card" eval '[ ! -e "$state/sd.img" ] && [ ! -e "$img/card.img" ]'
 a_run "after SIGKILL while the card was made"
 check "after SIGKILL while the card was made: the card's FAT, with its README" eval 'mdir -b -i "$state/sd.img@@1M" ::README.TXT > /dev/null'
 
@@ -120,26 +126,30 @@ echo "bin/busybox 2" > "$debs/bin/busybox"
 a_run "a new busybox"
 testing "a new busybox: in the image" "member $base bin/busybox" "bin/busybox 2\n"
 
-# The booted test, interrupted in its first boot (a private build folder with the
-# real build's environment and release list; its own temporary folder).
+# Each booted test, interrupted in its first boot (a private build folder with the
+# real build's environment and release list; its own temporary folder): the helper's
+# by Ctrl-C and SIGTERM, the others by one of them (the same handling, booted.sh).
 hb=$TESTDIR/hhbuild
 mkdir -p "$hb/tests/imgcheck" "$TESTDIR/tmp"
 cp "$HH_BUILD/simdev.env" "$HH_BUILD/release.manifest" "$hb/"
-while IFS='|' read -r sig code; do
+while IFS='|' read -r test sig code; do
   block qemu
   start booted env HH_BUILD="$hb" HH_SOURCE="$SRC" SIMDEV="$SRC/simdev/simdev" TMPDIR="$TESTDIR/tmp" \
-    bash "$SRC/tests/vmdev/booted.sh"
+    bash "$SRC/tests/vmdev/$test.sh"
   await qemu
   interrupt "$sig"
   ended
   unblock qemu
-  testing "booted test, SIG$sig in its first boot: status" "echo $STATUS" "$code\n"
-  check "booted test, SIG$sig in its first boot: it says so" grep -qx "vmdev_booted: interrupted by SIG$sig" "$TESTDIR/booted.err"
-  check "booted test, SIG$sig in its first boot: no verdict" eval '! grep -q "passed" "$TESTDIR/booted.out"'
-  nothing_running "booted test, SIG$sig in its first boot"
-  check "booted test, SIG$sig in its first boot: its temporary folder removed" [ -z "$(ls "$TESTDIR/tmp")" ]
+  name="booted test $test, SIG$sig in its first boot"
+  testing "$name: status" "echo $STATUS" "$code\n"
+  check "$name: it says so" grep -qx "vmdev_booted_$test: interrupted by SIG$sig" "$TESTDIR/booted.err"
+  check "$name: no verdict" eval '! grep -q "passed" "$TESTDIR/booted.out"'
+  nothing_running "$name"
+  check "$name: its temporary folder removed" [ -z "$(ls "$TESTDIR/tmp")" ]
 done <<'EOF'
-INT|130
-TERM|143
+helper|INT|130
+helper|TERM|143
+listener|TERM|143
+power_cuts|INT|130
 EOF
 finish

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# The booted device's side of a power cut (booted.sh, bench/powercut.sh): with the
+# The booted device's side of a power cut (power_cuts.sh, bench/powercut.sh): with the
 # kernel's periodic writeback off, data written to the card sdmgr mounted stays in the
 # page cache until something writes it out. /vmdev/in/cut says "EVENT WHEN SIZE": SIZE
 # bytes are written to the card, then EVENT is raised from the stand-in hardware

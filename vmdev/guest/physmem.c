@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: MIT
 /*
  * physmem read ADDR LEN > FILE | physmem write ADDR < FILE
+ * physmem fill ADDR LEN BYTE | physmem class ADDR LEN
  * Physical memory through /dev/mem, for the host to see and set what the display
  * memory and the reserved blocks hold. It maps, as the deliverables do: the kernel
- * refuses plain reads of /dev/mem in the reserved memory.
+ * refuses plain reads of /dev/mem in the reserved memory. "fill" sets LEN bytes to
+ * BYTE; "class" prints "all 0xNN" when the LEN bytes all hold NN, else "mixed" (megabytes
+ * that a shell would take seconds to pipe through tr on the emulated core).
  */
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,9 +18,13 @@
 
 int main(int argc, char **argv)
 {
-	int writing = argc == 3 && strcmp(argv[1], "write") == 0;
-	if (!writing && !(argc == 4 && strcmp(argv[1], "read") == 0)) {
-		fputs("usage: physmem read ADDR LEN | physmem write ADDR < DATA\n", stderr);
+	const char *op = argc > 2 ? argv[1] : "";
+	int writing = argc == 3 && strcmp(op, "write") == 0;
+	int filling = argc == 5 && strcmp(op, "fill") == 0;
+	int classing = argc == 4 && strcmp(op, "class") == 0;
+	if (!writing && !filling && !classing && !(argc == 4 && strcmp(op, "read") == 0)) {
+		fputs("usage: physmem read ADDR LEN | physmem write ADDR < DATA\n"
+		      "       physmem fill ADDR LEN BYTE | physmem class ADDR LEN\n", stderr);
 		return 2;
 	}
 	unsigned long addr = strtoul(argv[2], NULL, 0);
@@ -41,6 +48,21 @@ int main(int argc, char **argv)
 	}
 	if (writing) {
 		memcpy(m + skip, data, len);
+		return 0;
+	}
+	if (filling) {
+		memset(m + skip, (int)strtoul(argv[4], NULL, 0), len);
+		return 0;
+	}
+	if (classing) {
+		unsigned char *b = (unsigned char *)m + skip;
+		size_t i = 1;
+		while (i < len && b[i] == b[0])
+			i++;
+		if (len && i == len)
+			printf("all 0x%02x\n", b[0]);
+		else
+			puts("mixed");
 		return 0;
 	}
 	for (size_t done = 0; done < len;) {

@@ -272,6 +272,11 @@ static const struct file_operations ga3d_fops = {
  *   .../uevent                "add", "remove" or "change": that event, as a device's
  *                             uevent file raises it
  *
+ * Any other source an event needs is made on request, a kobject with nothing but its
+ * uevent file: "SUBSYSTEM/NAME" written to the "source" parameter makes
+ * /sys/kernel/SUBSYSTEM/NAME (the booted test asks for each one its table of events
+ * names and the module lacks).
+ *
  * Each event raised is journaled with the time just before the kernel takes it:
  * "raise SUBSYSTEM ACTION at SECONDS.NANOSECONDS".
  */
@@ -388,12 +393,84 @@ static struct kobject *hw_source(struct kset *set, struct kobj_type *type, const
 	return kobj;
 }
 
+/* The sources made on request, and the ksets made for them. */
+#define MADE_MAX 8
+static struct kobject *made[MADE_MAX];
+static struct kset *made_sets[MADE_MAX];
+static struct attribute *made_attrs[] = { &uevent_attr.attr, NULL };
+ATTRIBUTE_GROUPS(made);
+static struct kobj_type made_type = {
+	.release = hw_release, .sysfs_ops = &kobj_sysfs_ops, .default_groups = made_groups,
+};
+
+/* The kset of that name under /sys/kernel, ours already or made now. */
+static struct kset *set_named(const char *name)
+{
+	struct kset *ours[] = { gadget_set, power_set };
+	int i;
+
+	for (i = 0; i < ARRAY_SIZE(ours); i++)
+		if (ours[i] && !strcmp(ours[i]->kobj.name, name))
+			return ours[i];
+	for (i = 0; i < MADE_MAX && made_sets[i]; i++)
+		if (!strcmp(made_sets[i]->kobj.name, name))
+			return made_sets[i];
+	if (i == MADE_MAX)
+		return NULL;
+	made_sets[i] = kset_create_and_add(name, NULL, kernel_kobj);
+	return made_sets[i];
+}
+
+static int source_set(const char *val, const struct kernel_param *kp)
+{
+	char buf[64], *name;
+	struct kset *set;
+	int i, ret;
+
+	if (strscpy(buf, val, sizeof(buf)) < 0)
+		return -EINVAL;
+	strim(buf);
+	name = strchr(buf, '/');
+	if (!name || name == buf || !name[1] || strchr(name + 1, '/'))
+		return -EINVAL;
+	*name++ = 0;
+	/* At run time only: the module's own ksets come first. */
+	if (!usb0 || !request)
+		return -EAGAIN;
+	mutex_lock(&hw_lock);
+	for (i = 0; i < MADE_MAX && made[i]; i++)
+		;
+	ret = -ENOSPC;
+	if (i < MADE_MAX) {
+		/* A name taken by another kset of /sys/kernel, or by a source, is refused. */
+		ret = -EEXIST;
+		set = set_named(buf);
+		if (set)
+			made[i] = hw_source(set, &made_type, name);
+		if (made[i])
+			ret = 0;
+	}
+	mutex_unlock(&hw_lock);
+	return ret;
+}
+
+static const struct kernel_param_ops source_ops = { .set = source_set };
+module_param_cb(source, &source_ops, NULL, 0200);
+
 static void hw_exit(void)
 {
+	int i;
+
+	for (i = 0; i < MADE_MAX; i++)
+		if (made[i])
+			kobject_put(made[i]);
 	if (usb0)
 		kobject_put(usb0);
 	if (request)
 		kobject_put(request);
+	for (i = 0; i < MADE_MAX; i++)
+		if (made_sets[i])
+			kset_unregister(made_sets[i]);
 	if (gadget_set)
 		kset_unregister(gadget_set);
 	if (power_set)

@@ -1,0 +1,33 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
+# The booted device with the kernel's helper off and the listener, hotplugd, started by
+# init: the hotplug cases of cases.sh (the agent's start, the burst and the broadcast,
+# checked as under the kernel's helper, helper.sh), then what only the listener shows.
+. "$HH_SOURCE/tests/vmdev/booted.sh"
+. "$HH_SOURCE/tests/vmdev/hotplug.sh"
+booted_start vmdev_booted_listener
+
+in=$TESTDIR/in
+mkdir -p "$in"
+hotplug_inputs "$in"
+cp "$HH_SOURCE/tests/vmdev/cases.sh" "$in/"
+files=()
+for f in "$in"/*; do files+=(-f "$f"); done
+boot "the listener's boot" --listener "${files[@]}" sh 'sh /vmdev/in/cases.sh hotplug' || { finish; exit 1; }
+out=$STATE/out
+testing "hotplugd: the case script ended with status 0" "cat $out/status" "0\n"
+[ -d "$out/c" ] || { fail "hotplugd: the device brought no cases back"; finish; exit 1; }
+check_hotplug hotplugd
+testing "hotplugd: forged messages from a root process sent, to the group and to its port" \
+  "cat $out/c/listener.forged" "to the group 0\nto its port 0\n"
+testing "hotplugd: the forged messages started nothing" \
+  "grep -c 'SEQNUM=999999' $out/c/listener.forged.journal" "0\n"
+check "hotplugd: each forged message logged as refused, with its sender's port" \
+  [ "$(grep -c 'hotplugd\[[0-9]*\]: refused a message not from the kernel: port [1-9][0-9]*, uid 0' "$out/c/listener.log")" = 2 ]
+check "hotplugd: the kernel's drop logged" grep -q 'hotplugd\[[0-9]*\]: the kernel dropped events' "$out/c/listener.overflow.log"
+check "hotplugd: the gap logged, by SEQNUM" grep -Eq 'hotplugd\[[0-9]+\]: lost events: SEQNUM [0-9]+ to [0-9]+$' "$out/c/listener.overflow.log"
+testing "hotplugd: after the drop, the next events run" "grep '^run ' $out/c/listener.overflow.journal | cut -d' ' -f1-2" \
+  "run /etc/hotplug/linkup.sh\nrun /etc/hotplug/linkdown.sh\n"
+echo "hotplugd: $(cat "$out/c/listener.overflow.count"); $(grep -o 'lost events: .*' "$out/c/listener.overflow.log")"
+echo "hotplugd at rest: $(tr '\n' ' ' < "$out/c/listener.size" | tr -s ' \t' ' ') (bytes of the program, then its memory)"
+finish
