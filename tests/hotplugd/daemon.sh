@@ -316,10 +316,12 @@ testing "without CAP_NET_ADMIN: the buffer within rmem_max, and it says so" 'run
   "hotplugd exit 0\nlog <30> listening: agent AGENT, subsystems all, $UNFORCED\n$BEFORE"
 
 # A fork that fails is logged; the daemon goes on. The kernel refuses it: the daemon
-# runs as nobody (root may always fork), its process limit 1 (set after the change of
-# user, which would otherwise count it against the new one).
+# runs as nobody (root may always fork), and once it listens nobody's processes are
+# limited to 1 for it (set by one of nobody's: the sandbox's root lacks CAP_SYS_RESOURCE;
+# and not before: the emulator starts threads of its own).
 fork_fails() {
-  WRAP="setpriv --reuid=nobody --regid=nogroup --clear-groups prlimit --nproc=1:1" start
+  WRAP="setpriv --reuid=nobody --regid=nogroup --clear-groups" start
+  setpriv --reuid=nobody --regid=nogroup --clear-groups prlimit --pid $d --nproc=1:1
   ev gadget
   ev usb
   await 2 "hotplugd\[$d\]: cannot start"
