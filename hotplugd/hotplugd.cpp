@@ -131,16 +131,27 @@ static void collect() {
   }
 }
 
-static bool seen_seqnum, overrun;
-static unsigned long long last_seqnum;
+// After the kernel dropped messages it queues none until we have taken all it had
+// queued: the loss lies between the last of those (the message that left the queue
+// empty) and the next. Other network namespaces' events take SEQNUMs too, so a break
+// among those queued says nothing; only should the next come too soon to see the queue
+// empty, the first break seen stands for the loss.
+static bool seen_seqnum, overrun, drained, broke;
+static unsigned long long last_seqnum, broke_from, broke_to;
 
-// After the kernel said it dropped messages, the first break in SEQNUM shows which:
-// what it had queued before it dropped any comes first, unbroken.
 static void note_seqnum(const uevent& ev) {
   if (!ev.has_seqnum) return;
-  if (overrun && seen_seqnum && ev.seqnum > last_seqnum + 1) {
-    log_line(LOG_WARNING, "lost events: SEQNUM %llu to %llu", last_seqnum + 1, ev.seqnum - 1);
-    overrun = false;
+  bool gap = seen_seqnum && ev.seqnum > last_seqnum + 1;
+  if (overrun && gap && !broke) {
+    broke = true;
+    broke_from = last_seqnum + 1;
+    broke_to = ev.seqnum - 1;
+  }
+  if (overrun && drained) {
+    // No break at all: the messages dropped were none of the kernel's.
+    if (gap) log_line(LOG_WARNING, "lost events: SEQNUM %llu to %llu", last_seqnum + 1, ev.seqnum - 1);
+    else if (broke) log_line(LOG_WARNING, "lost events: SEQNUM %llu to %llu", broke_from, broke_to);
+    overrun = broke = false;
   }
   seen_seqnum = true;
   last_seqnum = ev.seqnum;
@@ -149,6 +160,28 @@ static void note_seqnum(const uevent& ev) {
 // One message: believed only when it comes from the kernel (port 0) with root's
 // credentials; anything a process sends, to the group or to our port, has a port of
 // its own.
+static void take(msghdr& mh, ssize_t len, const sockaddr_nl& from) {
+  const ucred* cred = nullptr;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) cred = reinterpret_cast<ucred*>(CMSG_DATA(c));
+  if (mh.msg_namelen != sizeof from || from.nl_pid != 0 || !cred || cred->uid != 0) {
+    limited(REFUSED, LOG_WARNING, "refused a message not from the kernel: port %u, uid %d, pid %d",
+            static_cast<unsigned>(from.nl_pid), cred ? static_cast<int>(cred->uid) : -1,
+            cred ? static_cast<int>(cred->pid) : -1);
+    return;
+  }
+  if ((mh.msg_flags & MSG_TRUNC) && static_cast<size_t>(len) <= UEVENT_MAX) len = UEVENT_MAX + 1;
+  uevent ev;
+  uevent_verdict v = uevent_read(message, static_cast<size_t>(len), &ev);
+  if (v == UEVENT_LIBUDEV) return;
+  if (v != UEVENT_OK) {
+    limited(MALFORMED, LOG_WARNING, "skipped a malformed message of %zd bytes: %s", len, uevent_problem(v));
+    return;
+  }
+  note_seqnum(ev);
+  if (selected(ev.subsystem)) start_agent(ev);
+}
+
 static void receive(int fd) {
   sockaddr_nl from{};
   union {
@@ -169,28 +202,14 @@ static void receive(int fd) {
     if (errno == ENOBUFS) {
       log_line(LOG_WARNING, "the kernel dropped events: receive buffer full");
       overrun = true;
+      drained = false;
     }
     return;
   }
-  const ucred* cred = nullptr;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) cred = reinterpret_cast<ucred*>(CMSG_DATA(c));
-  if (mh.msg_namelen != sizeof from || from.nl_pid != 0 || !cred || cred->uid != 0) {
-    limited(REFUSED, LOG_WARNING, "refused a message not from the kernel: port %u, uid %d, pid %d",
-            static_cast<unsigned>(from.nl_pid), cred ? static_cast<int>(cred->uid) : -1,
-            cred ? static_cast<int>(cred->pid) : -1);
-    return;
-  }
-  if ((mh.msg_flags & MSG_TRUNC) && static_cast<size_t>(len) <= UEVENT_MAX) len = UEVENT_MAX + 1;
-  uevent ev;
-  uevent_verdict v = uevent_read(message, static_cast<size_t>(len), &ev);
-  if (v == UEVENT_LIBUDEV) return;
-  if (v != UEVENT_OK) {
-    limited(MALFORMED, LOG_WARNING, "skipped a malformed message of %zd bytes: %s", len, uevent_problem(v));
-    return;
-  }
-  note_seqnum(ev);
-  if (selected(ev.subsystem)) start_agent(ev);
+  // At once, so that the next message has little time to come in between.
+  bool empty = overrun && recv(fd, nullptr, 0, MSG_PEEK | MSG_DONTWAIT) < 0;
+  take(mh, len, from);
+  drained = drained || empty;
 }
 
 // What it was started with beyond 0, 1 and 2 (whatever init or a shell left open) it

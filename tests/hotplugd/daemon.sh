@@ -264,16 +264,12 @@ between() { [ -n "$gap" ] && [ "$(seqnum before)" -lt "$first" ] && [ "$first" -
   [ "$last" -lt "$(seqnum after)" ]; }
 check "missed: SEQNUM $gap, between $(seqnum before) and $(seqnum after)" between
 # The range holds exactly as many of this namespace's events as the kernel dropped (on
-# a quiet machine: its size is the drop count). Or, the one other outcome: another
-# namespace's events broke the SEQNUMs among those queued before the drop, and the
-# daemon took that break, none of this namespace's, for the loss.
+# a quiet machine: its size is the drop count). Other namespaces' events take SEQNUMs
+# too: those in the range were never meant for it, and those among the ones queued
+# before the drop must not be taken for the loss.
 read -r _ drops heard size <<< "$(grep '^counts ' <<< "$out")"
 exact() { [ "${drops:-0}" -gt 0 ] && [ "$heard" = "$drops" ]; }
-if [ "${heard:-}" = 0 ]; then
-  check "missed: SEQNUM $gap, only other namespaces' events ($size); the kernel dropped $drops" [ "${drops:-0}" -gt 0 ]
-else
-  check "missed: SEQNUM $gap, $heard of this namespace's events ($size in all): the kernel dropped ${drops:-?}" exact
-fi
+check "missed: SEQNUM $gap, ${heard:-?} of this namespace's events (${size:-?} in all): the kernel dropped ${drops:-?}" exact
 
 # A flood of forged messages: ten lines, the rest left out (a minute's budget: were
 # the flood to take a minute, more lines would be right).
