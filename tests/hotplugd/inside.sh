@@ -29,7 +29,7 @@ running() { ! ended "$1"; }
 # background job's), SIGHUP ignored, umask 077, in /tmp, with descriptor 7 open on a
 # file and one more on a folder (O_PATH): none of it may reach the agent. WRAP, when
 # set, is a command to start it through. A daemon that ends before it is ready ends the
-# case at once, with its status.
+# case at once, with its status, and whatever the case started in the background.
 start() {
   rm -f /tmp/ready && mkfifo /tmp/ready
   (trap '' HUP; umask 077; cd /tmp; exec 7< /etc/passwd
@@ -43,6 +43,10 @@ os.execvp(sys.argv[1], sys.argv[1:])' dev /sbin/hotplugd -a "${AGENT_PATH:-$AGEN
     exec 9<&-
     wait $d
     echo "hotplugd ended before it was ready: status $?"
+    # What the case started before (a log, a listener) ends with it: the sandbox would
+    # wait for it.
+    jobs -p > /tmp/jobs
+    kill $(cat /tmp/jobs) 2>/dev/null
     exit 1
   fi
   [ -z "$said" ] || echo "readiness: '$said' before the newline"
