@@ -33,7 +33,7 @@ static unsigned long max_agents;    // -m: 0 for no bound
 static unsigned long running;       // agents started and not yet collected
 static volatile sig_atomic_t ending, children_ended;
 static int wake[2];                 // a signal's handler writes to [1]; the loop polls [0]
-static sigset_t inherited_ignored;  // what the agent must not inherit as ignored
+static sigset_t not_default;        // signals the agent gets back at their default
 static char message[UEVENT_MAX];
 static char* agent_env[UEVENT_MAX_VARS + 3];
 
@@ -80,7 +80,7 @@ static bool selected(const char* subsystem) {
 // "/" and umask 022. Everything else the daemon holds is close-on-exec. vfork: no copy
 // of the daemon's memory, and the child shares it until execve, so it makes only
 // async-signal-safe calls and keeps every signal blocked until none can reach a handler
-// of ours (execve resets caught ones; ignored ones are reset here).
+// of ours.
 static void start_agent(const uevent& ev) {
   int n = 0;
   for (; n < ev.count; n++) agent_env[n] = const_cast<char*>(ev.vars[n]);
@@ -96,7 +96,7 @@ static void start_agent(const uevent& ev) {
     struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; sig++)
-      if (sigismember(&inherited_ignored, sig) == 1) sigaction(sig, &dfl, nullptr);
+      if (sigismember(&not_default, sig) == 1) sigaction(sig, &dfl, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -245,15 +245,17 @@ static void say_events_before() {
     log_line(LOG_INFO, "the kernel raised %llu events before it listened", count);
 }
 
-// Signals caught or noted: SIGTERM and SIGCHLD wake the loop; SIGPIPE is ignored (the
-// readiness descriptor's reader may be gone). Those ignored from the start, and SIGPIPE,
-// each agent gets back at their default.
+// SIGTERM and SIGCHLD wake the loop; SIGPIPE is ignored (the readiness descriptor's
+// reader may be gone). The agent gets each back at its default, and so those ignored
+// from the start: in the vfork child our handler must not run, on our memory.
 static void set_signals() {
   for (int sig = 1; sig < NSIG; sig++) {
     struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) sigaddset(&inherited_ignored, sig);
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) sigaddset(&not_default, sig);
   }
-  sigaddset(&inherited_ignored, SIGPIPE);
+  sigaddset(&not_default, SIGPIPE);
+  sigaddset(&not_default, SIGTERM);
+  sigaddset(&not_default, SIGCHLD);
   struct sigaction sa{};
   sa.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &sa, nullptr);
