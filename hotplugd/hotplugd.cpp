@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The handheld-userland authors
 // SPDX-License-Identifier: MIT
-// hotplugd [-a AGENT] [-s SUBSYSTEM,...]: listens on the kernel's uevent socket and
-// runs the hotplug agent for each event as the kernel's own helper would, for kernels
-// built without that helper. Only the kernel is believed. Runs in the foreground, for
-// init to start; logs to the system log; SIGTERM ends it.
+// hotplugd [-a AGENT] [-s SUBSYSTEM,...] [-m MAX] [-d FD]: listens on the kernel's uevent
+// socket and runs the hotplug agent for each event as the kernel's own helper would,
+// for kernels built without that helper. Only the kernel is believed. Runs in the
+// foreground, for init to start; logs to the system log; SIGTERM ends it.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/netlink.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,26 +14,31 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "budget.h"
+#include "logwriter.h"
 #include "stdfds.h"
 #include "uevent.h"
 
 // The build says where it installs the agent (HH_AGENT_DIR), the kernel's helper path.
 static const char* agent = HH_AGENT;
-static const char* only;  // -s: comma-separated subsystems, null for all
+static const char* only;            // -s: comma-separated subsystems, null for all
+static unsigned long max_agents;    // -m: 0 for no bound
+static unsigned long running;       // agents started and not yet collected
 static volatile sig_atomic_t ending, children_ended;
+static int wake[2];                 // a signal's handler writes to [1]; the loop polls [0]
+static sigset_t not_default;        // signals the agent gets back at their default
 static char message[UEVENT_MAX];
 static char* agent_env[UEVENT_MAX_VARS + 3];
 
-enum { REFUSED, MALFORMED, FORK_FAILED, LIMITED_KINDS };
+enum { REFUSED, MALFORMED, FORK_FAILED, AGENT_FAILED, LIMITED_KINDS };
 static log_budget budget[LIMITED_KINDS];
 
 // A complaint of KIND, within its budget.
@@ -44,13 +50,18 @@ __attribute__((format(printf, 3, 4))) static void limited(int kind, int priority
   va_start(ap, format);
   vsnprintf(line, sizeof line, format, ap);
   va_end(ap);
-  if (left_out) syslog(priority, "%s (and %lu more not logged)", line, left_out);
-  else syslog(priority, "%s", line);
+  if (left_out) log_line(priority, "%s (and %lu more not logged)", line, left_out);
+  else log_line(priority, "%s", line);
 }
 
+// Signals are never blocked but while an agent is being started: the handler only
+// notes the signal and wakes the poll, and the loop serves it before the next message.
 static void on_signal(int sig) {
+  int saved = errno;
   if (sig == SIGTERM) ending = 1;
   else children_ended = 1;
+  if (write(wake[1], "", 1) < 0) {}  // full: a wake-up is already waiting
+  errno = saved;
 }
 
 // A name of the -s list, whole: "power" does not select "power_off".
@@ -67,7 +78,10 @@ static bool selected(const char* subsystem) {
 
 // The agent gets what the kernel's helper gets: one argument, the event's variables
 // then HOME and PATH, no descriptor, no blocked or ignored signal, a session of its own,
-// "/" and umask 022. Everything else the daemon holds is close-on-exec.
+// "/" and umask 022. Everything else the daemon holds is close-on-exec. vfork: no copy
+// of the daemon's memory, and the child shares it until execve, so it makes only
+// async-signal-safe calls and keeps every signal blocked until none can reach a handler
+// of ours.
 static void start_agent(const uevent& ev) {
   int n = 0;
   for (; n < ev.count; n++) agent_env[n] = const_cast<char*>(ev.vars[n]);
@@ -75,36 +89,70 @@ static void start_agent(const uevent& ev) {
   agent_env[n++] = const_cast<char*>("PATH=/sbin:/bin:/usr/sbin:/usr/bin");
   agent_env[n] = nullptr;
   char* const argv[] = {const_cast<char*>(agent), const_cast<char*>(ev.subsystem), nullptr};
-  pid_t pid = fork();
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &before);
+  pid_t pid = vfork();
+  if (pid == 0) {
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; sig++)
+      if (sigismember(&not_default, sig) == 1) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    if (chdir("/")) {}
+    umask(022);
+    close(0);
+    close(1);
+    close(2);
+    execve(agent, argv, agent_env);
+    _exit(127);  // said by the parent when it collects this child
+  }
+  int why = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = why;
   if (pid < 0) limited(FORK_FAILED, LOG_ERR, "cannot start %s %s: fork: %m", agent, ev.subsystem);
-  if (pid != 0) return;
-  struct sigaction dfl{};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; sig++) sigaction(sig, &dfl, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  setsid();
-  if (chdir("/")) {}
-  umask(022);
-  close(0);
-  close(1);
-  close(2);
-  execve(agent, argv, agent_env);
-  syslog(LOG_ERR, "cannot run %s: %m", agent);
-  _exit(127);
+  else running++;
 }
 
-static bool seen_seqnum, overrun;
-static unsigned long long last_seqnum;
+// Ended agents: 127 is an agent that could not be run (the child's own status).
+static void collect() {
+  children_ended = 0;
+  int status;
+  for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;) {
+    running--;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+      limited(AGENT_FAILED, LOG_ERR, "%s [%d] ended with status 127: not found or could not be run", agent,
+              static_cast<int>(pid));
+    else if (WIFSIGNALED(status))
+      limited(AGENT_FAILED, LOG_WARNING, "%s [%d] ended by signal %d", agent, static_cast<int>(pid),
+              WTERMSIG(status));
+  }
+}
 
-// After the kernel said it dropped messages, the first break in SEQNUM shows which:
-// what it had queued before it dropped any comes first, unbroken.
+// After the kernel dropped messages it queues none until we have taken all it had
+// queued: the loss lies between the last of those (the message that left the queue
+// empty) and the next. Other network namespaces' events take SEQNUMs too, so a break
+// among those queued says nothing; only should the next come too soon to see the queue
+// empty, the first break seen stands for the loss.
+static bool seen_seqnum, overrun, drained, broke;
+static unsigned long long last_seqnum, broke_from, broke_to;
+
 static void note_seqnum(const uevent& ev) {
   if (!ev.has_seqnum) return;
-  if (overrun && seen_seqnum && ev.seqnum > last_seqnum + 1) {
-    syslog(LOG_WARNING, "lost events: SEQNUM %llu to %llu", last_seqnum + 1, ev.seqnum - 1);
-    overrun = false;
+  bool gap = seen_seqnum && ev.seqnum > last_seqnum + 1;
+  if (overrun && gap && !broke) {
+    broke = true;
+    broke_from = last_seqnum + 1;
+    broke_to = ev.seqnum - 1;
+  }
+  if (overrun && drained) {
+    // No break at all: the messages dropped were none of the kernel's.
+    if (gap) log_line(LOG_WARNING, "lost events: SEQNUM %llu to %llu", last_seqnum + 1, ev.seqnum - 1);
+    else if (broke) log_line(LOG_WARNING, "lost events: SEQNUM %llu to %llu", broke_from, broke_to);
+    overrun = broke = false;
   }
   seen_seqnum = true;
   last_seqnum = ev.seqnum;
@@ -113,29 +161,7 @@ static void note_seqnum(const uevent& ev) {
 // One message: believed only when it comes from the kernel (port 0) with root's
 // credentials; anything a process sends, to the group or to our port, has a port of
 // its own.
-static void receive(int fd) {
-  sockaddr_nl from{};
-  union {
-    cmsghdr align;
-    char space[CMSG_SPACE(sizeof(ucred))];
-  } control;
-  iovec iov{message, sizeof message};
-  msghdr mh{};
-  mh.msg_name = &from;
-  mh.msg_namelen = sizeof from;
-  mh.msg_iov = &iov;
-  mh.msg_iovlen = 1;
-  mh.msg_control = &control;
-  mh.msg_controllen = sizeof control;
-  // MSG_TRUNC: the length of a message longer than the buffer, not the part that fit.
-  ssize_t len = recvmsg(fd, &mh, MSG_DONTWAIT | MSG_TRUNC);
-  if (len < 0) {
-    if (errno == ENOBUFS) {
-      syslog(LOG_WARNING, "the kernel dropped events: receive buffer full");
-      overrun = true;
-    }
-    return;
-  }
+static void take(msghdr& mh, ssize_t len, const sockaddr_nl& from) {
   const ucred* cred = nullptr;
   for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) cred = reinterpret_cast<ucred*>(CMSG_DATA(c));
@@ -157,58 +183,131 @@ static void receive(int fd) {
   if (selected(ev.subsystem)) start_agent(ev);
 }
 
+static void receive(int fd) {
+  sockaddr_nl from{};
+  union {
+    cmsghdr align;
+    char space[CMSG_SPACE(sizeof(ucred))];
+  } control;
+  iovec iov{message, sizeof message};
+  msghdr mh{};
+  mh.msg_name = &from;
+  mh.msg_namelen = sizeof from;
+  mh.msg_iov = &iov;
+  mh.msg_iovlen = 1;
+  mh.msg_control = &control;
+  mh.msg_controllen = sizeof control;
+  // MSG_TRUNC: the length of a message longer than the buffer, not the part that fit.
+  ssize_t len = recvmsg(fd, &mh, MSG_DONTWAIT | MSG_TRUNC);
+  if (len < 0) {
+    if (errno == ENOBUFS) {
+      log_line(LOG_WARNING, "the kernel dropped events: receive buffer full");
+      overrun = true;
+      drained = false;
+    }
+    return;
+  }
+  // At once, so that the next message has little time to come in between.
+  bool empty = overrun && recv(fd, nullptr, 0, MSG_PEEK | MSG_DONTWAIT) < 0;
+  take(mh, len, from);
+  drained = drained || empty;
+}
+
 // What it was started with beyond 0, 1 and 2 (whatever init or a shell left open) it
-// keeps, but hands on to no agent. (ioctl: the C library's fcntl for 64-bit offsets is
-// newer than the device's.)
+// keeps, but hands on to no agent. The raw call: the C library's fcntl for 64-bit
+// offsets is newer than the device's, and ioctl(FIOCLEX) fails on some kinds of
+// descriptor (O_PATH).
 static void keep_inherited_fds() {
   DIR* d = opendir("/proc/self/fd");
   if (!d) {
-    for (long fd = 3, max = sysconf(_SC_OPEN_MAX); fd < max; fd++) ioctl(static_cast<int>(fd), FIOCLEX);
+    for (long fd = 3, max = sysconf(_SC_OPEN_MAX); fd < max; fd++) syscall(SYS_fcntl, fd, F_SETFD, FD_CLOEXEC);
     return;
   }
   for (dirent* e; (e = readdir(d));) {
     int fd = atoi(e->d_name);
-    if (fd > 2 && fd != dirfd(d)) ioctl(fd, FIOCLEX);
+    if (fd > 2 && fd != dirfd(d)) syscall(SYS_fcntl, fd, F_SETFD, FD_CLOEXEC);
   }
   closedir(d);
 }
 
+// The kernel numbers its events from 1: its count when we listen says how many came
+// before, which no one heard (an integrator's sign of a boot that lost events).
+static void say_events_before() {
+  int fd = open("/sys/kernel/uevent_seqnum", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[32];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return;
+  text[n] = '\0';
+  char* end;
+  unsigned long long count = strtoull(text, &end, 10);
+  if (end != text && (*end == '\n' || *end == '\0'))
+    log_line(LOG_INFO, "the kernel raised %llu events before it listened", count);
+}
+
+// SIGTERM and SIGCHLD wake the loop; SIGPIPE is ignored (the readiness descriptor's
+// reader may be gone). The agent gets each back at its default, and so those ignored
+// from the start: in the vfork child our handler must not run, on our memory.
+static void set_signals() {
+  for (int sig = 1; sig < NSIG; sig++) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) sigaddset(&not_default, sig);
+  }
+  sigaddset(&not_default, SIGPIPE);
+  sigaddset(&not_default, SIGTERM);
+  sigaddset(&not_default, SIGCHLD);
+  struct sigaction sa{};
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &sa, nullptr);
+  sa.sa_handler = on_signal;
+  sa.sa_flags = SA_NOCLDSTOP;
+  sigfillset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGCHLD, &sa, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 static int usage() {
-  fprintf(stderr, "usage: hotplugd [-a AGENT] [-s SUBSYSTEM,...]\n");
+  fprintf(stderr, "usage: hotplugd [-a AGENT] [-s SUBSYSTEM,...] [-m MAX] [-d FD]\n");
   return 2;
 }
 
 // Set-up failures are said on standard error too: whoever starts it by hand sees why.
 static int fail(const char* what) {
-  syslog(LOG_ERR, "%s: %m", what);
-  fprintf(stderr, "hotplugd: %s: %s\n", what, strerror(errno));
+  int why = errno;
+  log_line(LOG_ERR, "%s: %m", what);
+  fprintf(stderr, "hotplugd: %s: %s\n", what, strerror(why));
   return 1;
+}
+
+// A decimal number of at least MIN, or -1.
+static long number(const char* s, long min) {
+  char* end;
+  errno = 0;
+  long v = strtol(s, &end, 10);
+  return *s >= '0' && *s <= '9' && !*end && !errno && v >= min ? v : -1;
 }
 
 int main(int argc, char** argv) {
   hold_standard_fds();
-  for (int opt; (opt = getopt(argc, argv, "a:s:")) != -1;) {
+  long max = 0, ready = -1;
+  for (int opt; (opt = getopt(argc, argv, "a:s:m:d:")) != -1;) {
     if (opt == 'a') agent = optarg;
     else if (opt == 's') only = optarg;
+    else if (opt == 'm') max = number(optarg, 1);
+    else if (opt == 'd') ready = number(optarg, 3);
     else return usage();
+    if (max < 0 || (opt == 'd' && ready < 0)) return usage();
   }
   if (optind != argc || !*agent || (only && !*only)) return usage();
+  max_agents = static_cast<unsigned long>(max);
   keep_inherited_fds();
-  openlog("hotplugd", LOG_PID, LOG_DAEMON);
-
-  // SIGTERM and SIGCHLD come only while waiting for a message: one that came between
-  // a look at the flags and the wait would otherwise go unseen until the next event.
-  sigset_t caught, waiting;
-  sigemptyset(&waiting);
-  sigemptyset(&caught);
-  sigaddset(&caught, SIGTERM);
-  sigaddset(&caught, SIGCHLD);
-  sigprocmask(SIG_SETMASK, &caught, nullptr);
-  struct sigaction sa{};
-  sa.sa_handler = on_signal;
-  sa.sa_flags = SA_NOCLDSTOP;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGCHLD, &sa, nullptr);
+  log_start("hotplugd", LOG_DAEMON);
+  if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, wake)) return fail("socketpair");
+  set_signals();
 
   int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
   if (fd < 0) return fail("socket");
@@ -223,16 +322,26 @@ int main(int argc, char** argv) {
   addr.nl_family = AF_NETLINK;
   addr.nl_groups = 1;
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) return fail("bind");
-  syslog(LOG_INFO, "listening: agent %s, subsystems %s, receive buffer %d bytes%s", agent, only ? only : "all", got,
-         forced ? "" : " (not forced: within net.core.rmem_max)");
+  log_line(LOG_INFO, "listening: agent %s, subsystems %s, receive buffer %d bytes%s", agent, only ? only : "all", got,
+           forced ? "" : " (not forced: within net.core.rmem_max)");
+  say_events_before();
+  if (ready >= 0) {
+    if (write(static_cast<int>(ready), "\n", 1) != 1) log_line(LOG_WARNING, "readiness on descriptor %ld: %m", ready);
+    close(static_cast<int>(ready));
+  }
 
+  // Signals first: each turn serves what came before it takes one message. At the
+  // bound of agents the socket waits, and the kernel keeps the events in order.
   while (!ending) {
-    if (children_ended) {
-      children_ended = 0;
-      while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+    if (children_ended) collect();
+    pollfd p[2] = {{wake[0], POLLIN, 0}, {fd, static_cast<short>(max_agents && running >= max_agents ? 0 : POLLIN), 0}};
+    if (poll(p, 2, -1) <= 0) continue;
+    if (p[0].revents) {
+      char drain[64];
+      while (read(wake[0], drain, sizeof drain) > 0) {}
+      continue;
     }
-    pollfd p{fd, POLLIN, 0};
-    if (ppoll(&p, 1, nullptr, &waiting) > 0 && !ending) receive(fd);
+    if (p[1].revents) receive(fd);
   }
   return 0;
 }

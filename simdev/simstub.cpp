@@ -21,6 +21,8 @@
 //   usleep record|skip   journal usleep calls; "skip" also returns at once
 //   fork fail            fork fails with EAGAIN
 //   system fail          system fails with EAGAIN, as when no process can be made
+//   passcred fail        setsockopt(SO_PASSCRED) fails with ENOPROTOOPT, as on a kernel
+//                        that has no credentials to pass
 // Opens of the device nodes are journaled with their flags, whatever their outcome.
 // Everything else passes through to the C library.
 
@@ -36,6 +38,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
@@ -86,7 +89,7 @@ struct Scenario {
   std::array<ReadFault, 4> read_faults{};
   int nread_faults = 0;
   bool usleep_record = false, usleep_skip = false;
-  bool fork_fail = false, system_fail = false;
+  bool fork_fail = false, system_fail = false, passcred_fail = false;
 } sc;
 
 struct Region {
@@ -217,6 +220,7 @@ void load_scenario() {
     else if (k == "usleep") { sc.usleep_record = true; sc.usleep_skip = std::string_view(a) == "skip"; }
     else if (k == "fork") sc.fork_fail = std::string_view(a) == "fail";
     else if (k == "system") sc.system_fail = std::string_view(a) == "fail";
+    else if (k == "passcred") sc.passcred_fail = std::string_view(a) == "fail";
   }
 }
 
@@ -441,6 +445,16 @@ pid_t fork() noexcept {
   }
   static fork_fn real = next<fork_fn>("fork");
   return real();
+}
+
+int setsockopt(int fd, int level, int name, const void* value, socklen_t len) noexcept {
+  if (sc.passcred_fail && level == SOL_SOCKET && name == SO_PASSCRED) {
+    note("SO_PASSCRED refused");
+    errno = ENOPROTOOPT;
+    return -1;
+  }
+  static auto real = next<int (*)(int, int, int, const void*, socklen_t)>("setsockopt");
+  return real(fd, level, name, value, len);
 }
 
 int kill(pid_t pid, int sig) noexcept {

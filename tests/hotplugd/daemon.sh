@@ -2,77 +2,36 @@
 # SPDX-License-Identifier: MIT
 # The uevent listener in the simulated device, with a network namespace of its own (a
 # uevent socket of its own). The kernel's events are ones the test has the kernel
-# broadcast in that namespace (uevsend.py kernel: from port 0, with root's credentials
-# and a SEQNUM, as any process with CAP_SYS_ADMIN over the namespace may ask); forged
-# ones come from a root process of the sandbox. In the agent's place stands simagent,
-# which journals how it was started; the daemon runs natively or under the emulator,
-# as built. Each case starts the daemon, waits for its "listening" line, and ends it
-# with SIGTERM: "hotplugd exit 0".
+# broadcast in that namespace (uevsend.py kernel: from port 0, with its sender's
+# credentials and a SEQNUM, as any process with CAP_SYS_ADMIN over the namespace may
+# ask); forged ones come from a root process of the sandbox. In the agent's place stands
+# simagent, which journals how it was started; the daemon runs natively or under the
+# emulator, as built. Each case is a function run in the sandbox after inside.sh: it
+# starts the daemon, acts once the daemon said it listens (-d), and ends it with
+# SIGTERM: "hotplugd exit 0".
 . "$HH_SOURCE/tests/lib/testlib.sh"
 AGENT=$SIMDEV_TOOLS/simagent
+HERE=$HH_SOURCE/tests/hotplugd
 sim() {
-  "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --net -e "AGENT=$AGENT" \
-    -e "SEND=$HH_SOURCE/tests/hotplugd/uevsend.py" "$@"
+  "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --net -e "AGENT=$AGENT" -e "SEND=$HERE/uevsend.py" \
+    -e "STALLED=$HERE/stalledlog.py" -e "INSIDE=$HERE/inside.sh" "$@"
 }
 
-# What every case's script inside starts with.
-IN=$(cat <<'EOF'
-U() { python3 "$SEND" "$@"; }
-# start [OPTION...]: the daemon in the background, $d; back once it listens. It starts
-# with SIGUSR1 blocked, SIGPIPE and SIGXFSZ ignored (python's), SIGINT and SIGQUIT
-# ignored (a background job's), SIGHUP ignored, umask 077, in /tmp, with descriptor 7
-# open: none of it may reach the agent.
-# WRAP, when set, is a command to start it through.
-start() {
-  (trap '' HUP; umask 077; cd /tmp; exec 7< /etc/passwd
-   exec ${WRAP-} python3 -c 'import os, signal, sys
-signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1}); os.execvp(sys.argv[1], sys.argv[1:])' \
-     dev /sbin/hotplugd -a "$AGENT" "$@") &
-  d=$!
-  simwait "hotplugd\[$d\]: listening"
-}
-stop() { kill -TERM $d; wait $d; echo "hotplugd exit $?"; }
-# msg SUBSYSTEM [VARIABLE...]: an event of SUBSYSTEM for /devices/hh, in the kernel's
-# format before the kernel adds its SEQNUM.
-msg() {
-  m="add@/devices/hh\0ACTION=add\0DEVPATH=/devices/hh\0SUBSYSTEM=$1\0"
-  shift
-  for v; do m="$m$v\0"; done
-  printf '%s' "$m"
-}
-ev() { U kernel "$(msg "$@")" > /dev/null; }
-uptime_() { read -r t _ < /sim/proc/uptime; t=${t%.*}; }
-# await N PATTERN: until N lines of the journal match (60 s at most).
-await() {
-  uptime_; end=$((t + 60))
-  until [ "$(grep -Ec -e "$2" /sim/journal)" -ge "$1" ]; do
-    uptime_
-    [ "$t" -lt "$end" ] || { echo "await: fewer than $1 lines matching '$2'"; return 1; }
-    sleep 0.05
-  done
-}
-# The daemon's children, as "PID:STATE".
-children() {
-  for p in /sim/proc/[0-9]*; do
-    s=$(sed 's/.*) //' "$p/stat" 2>/dev/null) || continue
-    set -- $s
-    [ "$2" = "$d" ] && printf '%s:%s ' "${p#/sim/proc/}" "$1"
-  done
-}
-EOF
-)
-
-# run SCRIPT [SIM OPTION...]: SCRIPT in the sandbox on a fresh journal.
+# run CASE [SIM OPTION...]: the function CASE in the sandbox, on a fresh journal; its
+# parameters, if any, come as variables (-e NAME=VALUE).
 run() {
-  local script=$1
+  local case=$1
   shift
   mkdir -p "$STATE" && : > "$STATE/journal"
-  sim "$@" sh "$IN
-$script"
+  sim "$@" sh ". \"\$INSIDE\"
+$(declare -f "$case")
+$case"
 }
-# The daemon's log lines, without time and process id; the agent's path reads AGENT.
+# The daemon's log lines, without time and process id; the agent's path reads AGENT and
+# the count of events before it listened N.
 logs() {
   journal | sed -n 's/^log <\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} hotplugd\[[0-9]*\]: /log <\1> /p' |
+    sed 's/^\(log <30> the kernel raised \)[0-9]* /\1N /' |
     while IFS= read -r l; do printf '%s\n' "${l//"$AGENT"/AGENT}"; done
 }
 # The agents started for /devices/hh, without process ids and SEQNUM values.
@@ -85,48 +44,59 @@ agents() {
 # Only the subsystem each agent was started for, sorted: agents run side by side.
 subsystems() { agents | sed 's/^agent argv=\[AGENT \([^]]*\)\].*/\1/' | sort | tr '\n' ' '; }
 
-LISTENING='log <30> listening: agent AGENT, subsystems all, receive buffer 2097152 bytes\n'
+BEFORE='log <30> the kernel raised N events before it listened\n'
+LISTENING="log <30> listening: agent AGENT, subsystems all, receive buffer 2097152 bytes\n$BEFORE"
 CLEAN='fds=none blocked=none ignored=none caught=none session=own cwd=/ umask=0022'
 KPATH='HOME=/ PATH=/sbin:/bin:/usr/sbin:/usr/bin'
 
 # The agent gets what the kernel's helper gives: one argument, the subsystem; the
 # event's variables in the kernel's order (SEQNUM last, as the kernel adds it), then
-# HOME and PATH; no descriptor; no blocked, ignored or caught signal; a session of its
-# own; "/" and umask 022. Its parent is the daemon.
-testing "the agent starts as the kernel's helper would start it" 'run "$(cat <<EOF
-start
-ev gadget "EXTRA=a b" "X=y=z"
-await 1 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
-grep -Eq " agent [0-9]+ parent=\$d " /sim/journal && echo "its parent is the daemon"
-stop
-EOF
-)" && logs && agents' \
+# HOME and PATH; no descriptor (not even an O_PATH one, nor the readiness descriptor);
+# no blocked, ignored or caught signal; a session of its own; "/" and umask 022. Its
+# parent is the daemon.
+as_the_kernel() {
+  start
+  ev gadget "EXTRA=a b" "X=y=z"
+  await 1 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  grep -Eq " agent [0-9]+ parent=$d " /sim/journal && echo "its parent is the daemon"
+  stop
+}
+testing "the agent starts as the kernel's helper would start it" 'run as_the_kernel && logs && agents' \
   "its parent is the daemon\nhotplugd exit 0\n${LISTENING}agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget EXTRA=a\\\\x20b X=y=z SEQNUM=N $KPATH] $CLEAN\n"
 
 # A root process may send to the group and to the daemon's own port, but its messages
 # carry its own port: refused, logged with that port, nothing started. The kernel
-# refuses such sends to a process without CAP_NET_ADMIN, root or not. After them one
-# event of the kernel's, which runs: the forged ones came before it.
-testing "forged messages start nothing and are logged with their port" 'run "$(cat <<EOF
-start
-for how in group "port \$(U listeners | cut -d" " -f1)"; do
-  out=\$(U \$how "\$(msg gadget)")
-  echo "\$out" | sed "s/[0-9]*\$/P/"
-  simwait "hotplugd\[\$d\]: refused a message not from the kernel: port \${out##* }, uid 0, pid [0-9]+\$" &&
-    echo "refused: its port"
-done
-U group "libudev\0\0\0\0\0\0\0\0" | sed "s/[0-9]*\$/P/"
-setpriv --reuid=nobody --regid=nogroup --clear-groups python3 - group "\$(msg gadget)" < "\$SEND"
-setpriv --bounding-set=-net_admin python3 - group "\$(msg gadget)" < "\$SEND"
-setpriv --bounding-set=-net_admin python3 - port 1 "\$(msg gadget)" < "\$SEND"
-ev gadget LAST=1
-await 1 "^[0-9.]+ agent .*LAST=1"
-stop
-EOF
-)" && logs | sed "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" && agents' \
+# refuses such sends to a process without CAP_NET_ADMIN, root or not. A process with
+# CAP_SYS_ADMIN but not root may have the kernel broadcast its message, from port 0 but
+# with its own uid: refused for that uid. After them one event of the kernel's, which
+# runs: the forged ones came before it.
+forged() {
+  start
+  for how in group "port $(U listeners | cut -d" " -f1)"; do
+    out=$(U $how "$(msg gadget)")
+    echo "$out" | sed "s/[0-9]*$/P/"
+    simwait "hotplugd\[$d\]: refused a message not from the kernel: port ${out##* }, uid 0, pid [0-9]+$" &&
+      echo "refused: its port"
+  done
+  U group "libudev\0\0\0\0\0\0\0\0" | sed "s/[0-9]*$/P/"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups python3 - group "$(msg gadget)" < "$SEND"
+  setpriv --bounding-set=-net_admin python3 - group "$(msg gadget)" < "$SEND"
+  setpriv --bounding-set=-net_admin python3 - port 1 "$(msg gadget)" < "$SEND"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=+sys_admin --ambient-caps=+sys_admin \
+    python3 - kernel "$(msg gadget)" < "$SEND" | sed "s/[0-9]*$/P/"
+  simwait "hotplugd\[$d\]: refused a message not from the kernel: port 0, uid $(id -u nobody), pid [0-9]+$" &&
+    echo "refused: not root"
+  ev gadget LAST=1
+  await 1 "^[0-9.]+ agent .*LAST=1"
+  stop
+}
+testing "forged messages start nothing and are logged with their port or uid" \
+  'run forged && logs | sed "s/port [0-9]*, uid \([0-9]*\), pid [0-9]*/port P, uid \1, pid Q/" && agents' \
   "sent 1 from port P\nrefused: its port\nsent 1 from port P\nrefused: its port\nsent 1 from port P
-error: Operation not permitted\nerror: Operation not permitted\nerror: Operation not permitted\nhotplugd exit 0
-$LISTENING$(printf 'log <28> refused a message not from the kernel: port P, uid 0, pid Q\\n%.0s' 1 2 3)agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget LAST=1 SEQNUM=N $KPATH] $CLEAN\n"
+error: Operation not permitted\nerror: Operation not permitted\nerror: Operation not permitted\nsent 1 from port P
+refused: not root\nhotplugd exit 0
+$LISTENING$(printf 'log <28> refused a message not from the kernel: port P, uid 0, pid Q\\n%.0s' 1 2 3)log <28> refused a message not from the kernel: port P, uid $(id -u nobody), pid Q
+agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget LAST=1 SEQNUM=N $KPATH] $CLEAN\n"
 
 # Malformed messages, each as the kernel sends it. It adds "SEQNUM=N" to what it is
 # given, so every message it sends has its strings ended, and takes none much past
@@ -159,15 +129,16 @@ while IFS='|' read -r name message said; do
 done <<< "$rows"
 # The log lines come in the messages' order; the agents run side by side, so all are
 # awaited and compared sorted (the last event's sorts first).
-started=$(($(grep -c '|runs$' <<< "$rows") + 1))
-testing "malformed messages are logged and skipped, in order; 64 variables run" 'run "$(cat <<EOF
-start
-printf "%s\\n" "\$MESSAGES" | while IFS= read -r m; do U kernel "\$m" > /dev/null; done
-ev gadget LAST=1
-await $started "^[0-9.]+ agent .*DEVPATH=/devices/hh"
-stop
-EOF
-)" -e "MESSAGES=$messages" && logs | sed "s/ of [0-9]* bytes/ of N bytes/" && agents | LC_ALL=C sort' \
+malformed() {
+  start
+  printf "%s\n" "$MESSAGES" | while IFS= read -r m; do U kernel "$m" > /dev/null; done
+  ev gadget LAST=1
+  await $STARTED "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  stop
+}
+testing "malformed messages are logged and skipped, in order; 64 variables run" \
+  'run malformed -e "MESSAGES=$messages" -e "STARTED=$(($(grep -c "|runs$" <<< "$rows") + 1))" &&
+   logs | sed "s/ of [0-9]* bytes/ of N bytes/" && agents | LC_ALL=C sort' \
   "hotplugd exit 0\n${want_logs}agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget LAST=1 SEQNUM=N $KPATH] $CLEAN\n${want_agents}"
 
 # -s: only the subsystems named, each name whole; without it every event runs, as the
@@ -175,14 +146,15 @@ EOF
 # subsystems in order, those whose agent ran (sorted: agents run side by side). The
 # daemon ends once as many agents as expected have started: an extra one, started for
 # an earlier event, would already be there.
+selection() {
+  start $OPTS
+  for s in $SENT; do ev $s; done
+  await $COUNT "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  stop
+}
 while IFS='|' read -r name opts sent ran; do
-  testing "$name" 'run "$(cat <<EOF
-start $opts
-for s in $sent; do ev \$s; done
-await $(wc -w <<< "$ran") "^[0-9.]+ agent .*DEVPATH=/devices/hh"
-stop
-EOF
-)" > /dev/null && subsystems' "$ran"
+  testing "$name" 'run selection -e "OPTS=$opts" -e "SENT=$sent" -e "COUNT=$(wc -w <<< "$ran")" > /dev/null &&
+    subsystems' "$ran"
 done < <(sed 's/ *| */|/g' <<'TABLE'
 every event runs without -s  |                     |gadget usb power_off net                      |gadget net power_off usb 
 -s two names                 |-s gadget,power_off  |usb gadget power power_off gadgets power_off_ |gadget power_off 
@@ -194,47 +166,95 @@ TABLE
 # A hung agent holds up neither the events after it nor the daemon's end; every agent
 # that ends is collected at once (SIGCHLD), with no event to wake the daemon, so that
 # only the hung one stays its child; SIGTERM ends the daemon while it still runs.
-testing "a hung agent holds nothing up; ended agents are reaped; SIGTERM ends it at once" 'run "$(cat <<EOF
-start
-ev gadget SIMAGENT=hang
-await 1 "^[0-9.]+ agent .*SIMAGENT=hang"
-h=\$(sed -n "s/^[0-9.]* agent \([0-9]*\) .*SIMAGENT=hang.*/\1/p" /sim/journal)
-i=0; while [ \$i -lt 20 ]; do i=\$((i + 1)); ev power_off N=\$i; done
-await 20 "^[0-9.]+ agent .*SUBSYSTEM=power_off"
-uptime_; end=\$((t + 60))
-while [ "\$(children)" != "\$h:S " ] && [ "\$t" -lt "\$end" ]; do sleep 0.05; uptime_; done
-echo "its children: \$(children | sed "s/^\$h:/hung:/")"
-stop
-[ -d /sim/proc/\$h ] && echo "the hung agent outlives it"
-kill \$h
-EOF
-)" && agents | grep -o " N=[0-9]*" | sort -u | wc -l' \
+hung() {
+  start
+  ev gadget SIMAGENT=hang
+  await 1 "^[0-9.]+ agent .*SIMAGENT=hang"
+  h=$(agent_with SIMAGENT=hang)
+  i=0; while [ $i -lt 20 ]; do i=$((i + 1)); ev power_off N=$i; done
+  await 20 "^[0-9.]+ agent .*SUBSYSTEM=power_off"
+  within "only the hung agent left" children_are "$h:S "
+  echo "its children: $(children | sed "s/^$h:/hung:/")"
+  stop
+  [ -d /sim/proc/$h ] && echo "the hung agent outlives it"
+  kill $h
+}
+testing "a hung agent holds nothing up; ended agents are reaped; SIGTERM ends it at once" \
+  'run hung && agents | grep -o " N=[0-9]*" | sort -u | wc -l' \
   "its children: hung:S \nhotplugd exit 0\nthe hung agent outlives it\n20\n"
+
+# Signals first: while the kernel's messages keep coming, SIGCHLD and SIGTERM are each
+# served within a message. A stream of events (each starting an agent, so that the
+# daemon falls behind) goes on throughout; the daemon is stopped until the kernel holds
+# messages for it, the signal comes, and it goes on: a message is waiting at every turn
+# from then on. The hung agent, ended, is collected, and SIGTERM ends the daemon, both
+# while the stream still goes.
+signals_first() {
+  start
+  ev gadget SIMAGENT=hang
+  await 1 "^[0-9.]+ agent .*SIMAGENT=hang"
+  h=$(agent_with SIMAGENT=hang)
+  python3 "$SEND" kernel -t 60 "$(msg gadget STREAM=1)" > /dev/null &
+  s=$!
+  kill -STOP $d
+  within "messages queued for it" queued
+  kill $h
+  within "the hung agent ended" ended $h
+  kill -CONT $d
+  within "the hung agent collected" gone $h
+  running $s && echo "the ended agent was collected while the stream went on"
+  simwait "hotplugd\[$d\]: .* \[$h\] ended by signal 15$" && echo "its end by a signal logged"
+  kill -STOP $d
+  within "messages queued for it" queued
+  kill -TERM $d
+  kill -CONT $d
+  within "hotplugd ends on SIGTERM" ended $d
+  running $s && echo "SIGTERM ended it while the stream went on"
+  wait $d
+  echo "hotplugd exit $?"
+  kill $s
+}
+testing "signals first: SIGCHLD and SIGTERM served while a stream of events goes on" 'run signals_first' \
+  "the ended agent was collected while the stream went on\nits end by a signal logged
+SIGTERM ended it while the stream went on\nhotplugd exit 0\n"
 
 # Overflow: while the daemon is stopped, the kernel sends more than its buffer holds
 # (each of 3000 messages carries 1500 bytes; 2 MiB hold about 900) and drops the rest
 # for it. Continued, the daemon says so, and names the SEQNUMs it missed once it sees
-# the next one; the next event runs. Events of the machine itself may come between.
-testing "an overflow is logged with the SEQNUMs missed; the next event runs" 'run "$(cat <<EOF
-start -s gadget
-ev gadget MARK=before
-await 1 "^[0-9.]+ agent .*MARK=before"
-kill -STOP \$d
-U kernel -n 3000 "\$(msg flood PAD=\$(printf "%01500d" 0))" | sed "s/[0-9]*\$/P/"
-[ "\$(U listeners | cut -d" " -f3)" -gt 0 ] && echo "the kernel dropped messages for it"
-kill -CONT \$d
-# The next event once it has taken what was queued: one sent before would be dropped too.
-uptime_; end=\$((t + 60))
-until [ "\$(U listeners | cut -d" " -f2)" = 0 ] || [ "\$t" -ge "\$end" ]; do sleep 0.05; uptime_; done
-ev gadget MARK=after
-await 1 "^[0-9.]+ agent .*MARK=after"
-simwait "hotplugd\[\$d\]: lost events"
-stop
-EOF
-)" && logs | sed "s/SEQNUM [0-9]* to [0-9]*/SEQNUM X to Y/" && agents | sed "s/ env=.*MARK=\([a-z]*\).*/ \1/"' \
-  "sent 3000 from port P\nthe kernel dropped messages for it\nhotplugd exit 0
-log <30> listening: agent AGENT, subsystems gadget, receive buffer 2097152 bytes
-log <28> the kernel dropped events: receive buffer full\nlog <28> lost events: SEQNUM X to Y
+# the next one; the next event runs. A second listener with room for all (the witness)
+# hears every event of the namespace: the SEQNUMs are the kernel's, counted across
+# namespaces, so the missed range may hold other namespaces' events too, never heard
+# here; those of this namespace in it are exactly the ones the kernel dropped.
+overflow() {
+  python3 "$SEND" seqnums > /tmp/seqnums &
+  w=$!
+  simwait -f /tmp/seqnums '^ready '
+  WATCHER=$(sed -n 's/^ready //p' /tmp/seqnums)
+  start -s gadget
+  ev gadget MARK=before
+  await 1 "^[0-9.]+ agent .*MARK=before"
+  kill -STOP $d
+  U kernel -n 3000 "$(msg flood PAD=$(printf "%01500d" 0))" | sed "s/[0-9]*$/P/"
+  kill -CONT $d
+  # The next event once it has taken what was queued: one sent before would be dropped too.
+  within "the queue taken" drained
+  ev gadget MARK=after
+  await 1 "^[0-9.]+ agent .*MARK=after"
+  simwait "hotplugd\[$d\]: lost events"
+  set -- $(listener)
+  drops=$3
+  stop
+  kill -TERM $w
+  wait $w && echo "the witness heard every message"
+  set -- $(sed -n 's/.*lost events: SEQNUM \([0-9]*\) to \([0-9]*\)$/\1 \2/p' /sim/journal)
+  echo "counts $drops $(awk -v x="$1" -v y="$2" '$1 ~ /^[0-9]+$/ && $1 >= x && $1 <= y' /tmp/seqnums | wc -l) $(($2 - $1 + 1))"
+}
+out=$(run overflow)
+testing "an overflow is logged with the SEQNUMs missed; the next event runs" \
+  'grep -v "^counts " <<< "$out"; logs | sed "s/SEQNUM [0-9]* to [0-9]*/SEQNUM X to Y/" &&
+   agents | sed "s/ env=.*MARK=\([a-z]*\).*/ \1/"' \
+  "sent 3000 from port P\nhotplugd exit 0\nthe witness heard every message
+log <30> listening: agent AGENT, subsystems gadget, receive buffer 2097152 bytes\n${BEFORE}log <28> the kernel dropped events: receive buffer full\nlog <28> lost events: SEQNUM X to Y
 agent argv=[AGENT gadget] before\nagent argv=[AGENT gadget] after\n"
 # The SEQNUMs missed lie between those of the events before and after.
 seqnum() { journal | sed -n "s/^agent .*MARK=$1 SEQNUM=\([0-9]*\) .*/\1/p"; }
@@ -243,53 +263,212 @@ read -r first last <<< "$gap"
 between() { [ -n "$gap" ] && [ "$(seqnum before)" -lt "$first" ] && [ "$first" -le "$last" ] &&
   [ "$last" -lt "$(seqnum after)" ]; }
 check "missed: SEQNUM $gap, between $(seqnum before) and $(seqnum after)" between
+# The range holds exactly as many of this namespace's events as the kernel dropped (on
+# a quiet machine: its size is the drop count). Other namespaces' events take SEQNUMs
+# too: those in the range were never meant for it, and those among the ones queued
+# before the drop must not be taken for the loss.
+read -r _ drops heard size <<< "$(grep '^counts ' <<< "$out")"
+exact() { [ "${drops:-0}" -gt 0 ] && [ "$heard" = "$drops" ]; }
+check "missed: SEQNUM $gap, ${heard:-?} of this namespace's events (${size:-?} in all): the kernel dropped ${drops:-?}" exact
 
 # A flood of forged messages: ten lines, the rest left out (a minute's budget: were
 # the flood to take a minute, more lines would be right).
-out=$(run "$(cat <<'EOF'
-start
-uptime_; t0=$t
-U group -n 25 "$(msg gadget)" > /dev/null
-ev gadget LAST=1
-await 1 "^[0-9.]+ agent .*LAST=1"
-uptime_; echo "took $((t - t0)) s"
-stop
-EOF
-)")
+flood() {
+  start
+  uptime_; t0=$t
+  U group -n 25 "$(msg gadget)" > /dev/null
+  ev gadget LAST=1
+  await 1 "^[0-9.]+ agent .*LAST=1"
+  uptime_; echo "took $((t - t0)) s"
+  stop
+}
+# in_budget KIND: the log lines of KIND for a flood of 25 that took $took seconds.
+in_budget() {
+  local lines
+  lines=$(logs | grep -c "$1")
+  if [ "${took:-99}" -le 58 ]; then
+    check "a flood of 25 in $took s: 10 lines of '$1' ($lines)" [ "$lines" = 10 ]
+  else
+    ok() { [ "$lines" -ge 10 ] && [ "$lines" -lt 25 ]; }
+    check "a flood of 25 in ${took:-?} s: 10 to 24 lines of '$1' ($lines)" ok
+  fi
+}
+out=$(run flood)
 took=$(sed -n 's/^took \([0-9]*\) s$/\1/p' <<< "$out")
-lines=$(logs | grep -c 'refused a message')
-if [ "${took:-99}" -le 58 ]; then
-  check "a flood of 25 forged messages in $took s: 10 lines ($lines)" [ "$lines" = 10 ]
-else
-  in_budget() { [ "$lines" -ge 10 ] && [ "$lines" -lt 25 ]; }
-  check "a flood of 25 forged messages in ${took:-?} s: 10 to 24 lines ($lines)" in_budget
-fi
+in_budget 'refused a message'
 
 # Without CAP_NET_ADMIN (root all the same) it cannot force its buffer past
 # net.core.rmem_max: it asks for 1 MiB within it, and says what it got (the kernel
 # counts twice what is asked).
 max=$(cat /proc/sys/net/core/rmem_max)
-testing "without CAP_NET_ADMIN: the buffer within rmem_max, and it says so" 'run "$(cat <<EOF
-WRAP="setpriv --bounding-set=-net_admin" start
-ev gadget
-await 1 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
-stop
-EOF
-)" && logs' "hotplugd exit 0\nlog <30> listening: agent AGENT, subsystems all, receive buffer $((2 * (max < 1048576 ? max : 1048576))) bytes (not forced: within net.core.rmem_max)\n"
+UNFORCED="receive buffer $((2 * (max < 1048576 ? max : 1048576))) bytes (not forced: within net.core.rmem_max)"
+no_net_admin() {
+  WRAP="setpriv --bounding-set=-net_admin" start
+  ev gadget
+  await 1 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  stop
+}
+testing "without CAP_NET_ADMIN: the buffer within rmem_max, and it says so" 'run no_net_admin && logs' \
+  "hotplugd exit 0\nlog <30> listening: agent AGENT, subsystems all, $UNFORCED\n$BEFORE"
 
-# A fork that fails is logged; the daemon goes on.
-testing "a failed fork is logged and the daemon goes on" 'run "$(cat <<EOF
-start
-ev gadget
-ev usb
-await 2 "hotplugd\[\$d\]: cannot start"
-stop
-EOF
-)" -c "fork fail" && logs' "hotplugd exit 0\n${LISTENING}log <27> cannot start AGENT gadget: fork: Resource temporarily unavailable
+# A fork that fails is logged; the daemon goes on. The kernel refuses it: the daemon
+# runs as nobody (root may always fork), and once it listens nobody's processes are
+# limited to 1 for it (set by one of nobody's: the sandbox's root lacks CAP_SYS_RESOURCE;
+# and not before: the emulator starts threads of its own).
+fork_fails() {
+  WRAP="setpriv --reuid=nobody --regid=nogroup --clear-groups" start
+  setpriv --reuid=nobody --regid=nogroup --clear-groups prlimit --pid $d --nproc=1:1
+  ev gadget
+  ev usb
+  await 2 "hotplugd\[$d\]: cannot start"
+  stop
+}
+testing "a failed fork is logged and the daemon goes on" 'run fork_fails && logs' \
+  "hotplugd exit 0\nlog <30> listening: agent AGENT, subsystems all, $UNFORCED\n${BEFORE}log <27> cannot start AGENT gadget: fork: Resource temporarily unavailable
 log <27> cannot start AGENT usb: fork: Resource temporarily unavailable\n"
 
+# An agent that cannot be run: the child only ends (127), and the daemon says so as it
+# collects it, within the budget. The agent is a link that leads nowhere for 25 events,
+# then to the real one for a last event: the daemon starts the agents in order, and a
+# child that cannot run has ended by the time the next starts.
+unrunnable() {
+  ln -s /sbin/none /tmp/agent
+  AGENT_PATH=/tmp/agent start
+  uptime_; t0=$t
+  i=0; while [ $i -lt 25 ]; do i=$((i + 1)); ev gadget; done
+  ln -sfn "$AGENT" /tmp/agent
+  ev gadget LAST=1
+  await 1 "^[0-9.]+ agent .*LAST=1"
+  simwait -n 10 "hotplugd\[$d\]: /tmp/agent \[[0-9]+\] ended with status 127"
+  uptime_; echo "took $((t - t0)) s"
+  stop
+}
+out=$(run unrunnable)
+took=$(sed -n 's/^took \([0-9]*\) s$/\1/p' <<< "$out")
+testing "an agent that cannot be run: said by the daemon, not by its child" \
+  'grep -v "^took " <<< "$out"; logs | sed "s/\[[0-9]*\]/[P]/" | sort | uniq -c | sed "s/^ *//"' \
+  "hotplugd exit 0\n10 log <27> /tmp/agent [P] ended with status 127: not found or could not be run
+1 log <30> listening: agent /tmp/agent, subsystems all, receive buffer 2097152 bytes\n1 ${BEFORE}"
+in_budget 'ended with status 127'
+
+# A system log that takes nothing (its queue soon full): the daemon's lines are dropped,
+# and the next event still starts its agent, and SIGTERM still ends the daemon. It has
+# 12 lines to say: listening, the events before, ten forged messages.
+stalled_log() {
+  python3 "$STALLED" /dev/log > /tmp/caught &
+  l=$!
+  simwait -f /tmp/caught '^ready$'
+  start
+  U group -n 20 "$(msg gadget)" > /dev/null
+  ev gadget LAST=1
+  await 1 "^[0-9.]+ agent .*LAST=1"
+  stop
+  kill -TERM $l
+  wait $l
+  [ "$(grep -c 'hotplugd\[' /tmp/caught)" -lt 12 ] && echo "the log took fewer than its 12 lines"
+}
+testing "a stalled log: the next event runs, SIGTERM ends the daemon" 'run stalled_log' \
+  "hotplugd exit 0\nthe log took fewer than its 12 lines\n"
+
+# The log comes back, a new socket where the stalled one was: the daemon connects to it
+# again, and its next line says how many it could not give. The lines the stalled log
+# took are the first ones, in order, and with those dropped make the 12.
+log_comes_back() {
+  python3 "$STALLED" /dev/log > /tmp/caught &
+  l=$!
+  simwait -f /tmp/caught '^ready$'
+  start
+  U group -n 20 "$(msg gadget)" > /dev/null
+  ev gadget LAST=1
+  await 1 "^[0-9.]+ agent .*LAST=1"
+  kill -USR1 $l
+  simwait -f /tmp/caught '^restarted$'
+  U kernel 'add@/devices/hh\0ACTION=add\0' > /dev/null
+  simwait -f /tmp/caught 'skipped a malformed'
+  stop
+  kill -TERM $l
+  wait $l
+  sed 's/^<\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} hotplugd\[[0-9]*\]: /<\1> /' /tmp/caught
+}
+out=$(run log_comes_back)
+taken=$(sed -n '/^ready$/,/^restarted$/p' <<< "$out" | grep -c '^<')
+lost=$(sed -n 's/.*(\([0-9]*\) lines before this one lost: the log did not take them)$/\1/p' <<< "$out")
+want=$(printf '%b' "${LISTENING//log /}$(printf '<28> refused a message not from the kernel: port P, uid 0, pid Q\\n%.0s' {1..10})" |
+  head -n "$taken")
+testing "the log back: the lines it took first, in order, then the count of those lost" \
+  'grep -x "hotplugd exit 0" <<< "$out"; sed -n "/^ready$/,/^restarted$/p" <<< "$out" | grep "^<" | sed -e "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" \
+     -e "s/raised [0-9]* events/raised N events/" -e "s|$AGENT|AGENT|"; sed -n "/^restarted$/,\$p" <<< "$out" | sed -e "s/([0-9]* lines/(L lines/" -e "s/ of [0-9]* bytes/ of N bytes/"' \
+  "hotplugd exit 0\n$want\nrestarted\n<28> skipped a malformed message of N bytes: no SUBSYSTEM (L lines before this one lost: the log did not take them)\n"
+all12() { [ "${lost:-0}" -ge 1 ] && [ $((taken + lost)) = 12 ]; }
+check "the log took $taken lines, $lost lost: 12" all12
+
+# A log daemon that listens on a stream socket: the lines reach it, each ended by a NUL.
+stream_log() {
+  python3 "$STALLED" --stream /dev/log > /tmp/caught &
+  l=$!
+  simwait -f /tmp/caught '^ready$'
+  start
+  U group "$(msg gadget)" > /dev/null
+  simwait -f /tmp/caught 'refused a message'
+  stop
+  kill -TERM $l
+  wait $l
+  sed 's/^<\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} hotplugd\[[0-9]*\]: /<\1> /' /tmp/caught
+}
+testing "a log on a stream socket takes the lines" \
+  'run stream_log | sed -e "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" -e "s/raised [0-9]* events/raised N events/" -e "s|$AGENT|AGENT|"' \
+  "hotplugd exit 0\nready\n${LISTENING//log /}<28> refused a message not from the kernel: port P, uid 0, pid Q\n"
+
+# At start it says how many events the kernel raised before it listened: the kernel's
+# count then, at least what it was before the start, and below the first event's SEQNUM.
+events_before() {
+  read -r before < /sys/kernel/uevent_seqnum
+  start
+  ev gadget
+  await 1 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  stop
+  echo "before $before"
+}
+out=$(run events_before)
+said=$(journal | sed -n 's/.*hotplugd\[[0-9]*\]: the kernel raised \([0-9]*\) events before it listened$/\1/p')
+read -r _ before <<< "$(grep '^before ' <<< "$out")"
+first=$(journal | sed -n 's/^agent .* SEQNUM=\([0-9]*\) .*/\1/p')
+counted() { [ -n "$said" ] && [ -n "$before" ] && [ -n "$first" ] && [ "$before" -le "$said" ] && [ "$said" -lt "$first" ]; }
+check "the events before it listened: ${before:-?} <= ${said:-?} < ${first:-?}" counted
+
+# -m 2: two agents at once; the rest wait in order in the kernel's buffer. Two hung
+# agents take both places; the three events after them stay queued until one ends, and
+# then start one at a time, in their order.
+bound() {
+  start -m 2
+  ev gadget SIMAGENT=hang N=1
+  ev gadget SIMAGENT=hang N=2
+  for i in 3 4 5; do ev gadget N=$i; done
+  await 2 "^[0-9.]+ agent .*SIMAGENT=hang"
+  queued && echo "the other three wait in the kernel's buffer"
+  echo "$(date +%s.%N) released" >> /sim/journal
+  kill $(agent_with N=1)
+  await 5 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  kill $(agent_with N=2)
+  stop
+}
+testing "-m 2: at most two agents; the rest start in order as places free" \
+  'run bound && journal | sed -n -e "s/^agent .* N=\([0-9]\) .*/N=\1/p" -e "/^released$/p" |
+     { read -r a; read -r b; printf "hung %s\n" "$a" "$b" | sort; cat; }' \
+  "the other three wait in the kernel's buffer\nhotplugd exit 0\nhung N=1\nhung N=2\nreleased\nN=3\nN=4\nN=5\n"
+
+# A start-up that cannot listen (here: a kernel that passes no credentials) fails at
+# once: said on standard error and in the log, status 1, and the case ends then.
+cannot_listen() {
+  start
+  echo "listening"
+}
+testing "a daemon that cannot listen ends the case at once" \
+  'run cannot_listen -c "passcred fail" 2>&1; logs' \
+  "hotplugd: SO_PASSCRED: Protocol not available\nhotplugd ended before it was ready: status 1\nlog <27> SO_PASSCRED: Protocol not available\n"
+
 # Wrong use: the usage line on standard error, status 2.
-USAGE='usage: hotplugd [-a AGENT] [-s SUBSYSTEM,...]'
+USAGE='usage: hotplugd [-a AGENT] [-s SUBSYSTEM,...] [-m MAX] [-d FD]'
 while IFS='|' read -r name args said; do
   testing "$name" "sim run /sbin/hotplugd $args 2>&1; echo \"status \$?\"" "$said$USAGE\nstatus 2\n"
 done < <(sed 's/ *| */|/g' <<'TABLE'
@@ -298,6 +477,11 @@ an operand           |-a /bin/true gadget |
 an empty -s          |-s ''               |
 an empty -a          |-a ''               |
 -s without its name  |-s                  |/sbin/hotplugd: option requires an argument -- 's'\n
+-m 0                 |-m 0                |
+-m not a number      |-m 2x               |
+-m below 0           |-m -1               |
+-d on 0, 1 or 2      |-d 2                |
+-d not a number      |-d x                |
 TABLE
 )
 
