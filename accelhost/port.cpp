@@ -17,9 +17,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "accelhost.h"
+
 static_assert(sizeof(void*) == 4, "libaccelhost hands addresses to the driver in 32-bit words");
 static_assert(sizeof(off_t) == 8, "the register window lies above 2 GiB: build with 64-bit file offsets");
 
+// Repeated on each definition, so that one whose type drifts from the header's does
+// not compile (it would otherwise be a C++ overload, and never exported).
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 // Linux ioctl encoding: direction (1 write, 2 read), argument size, type, number.

@@ -7,19 +7,20 @@
 #   NAME-VERSION-TARGET.spdx.json    its bill of materials (release-spdx.py)
 #   NAME-VERSION.source.spdx         the source tree's, from the REUSE tool
 #   SHA256SUMS                       the three
-# MANIFEST (written by the build, tab-separated): "name|version|target|source|strip
-# VALUE" lines, then "file MODE DEVICE-PATH BUILT-FILE" lines.
+# MANIFEST (written by the build, tab-separated): "name|version|target|source|build
+# VALUE" lines. The files are what the build's install rules put in the Runtime
+# component under a prefix of /usr, stripped: the release and an integrator's install
+# hold the same files at the same paths.
 # Every member gets the last commit's time (SOURCE_DATE_EPOCH when set), owner 0/0 as
 # numbers, a fixed mode, and the archive lists them sorted by name; gzip leaves out its
 # own name and time stamp. (CPack's archives record the builder's owner and the files'
 # times.)
 set -euo pipefail
 manifest=$1 out=$2
-files=()
-while IFS=$'\t' read -r kind a b c; do
+while IFS=$'\t' read -r kind value; do
   case $kind in
-    name) name=$a ;; version) version=$a ;; target) target=$a ;; source) src=$a ;; strip) strip=$a ;;
-    file) files+=("$a" "$b" "$c") ;;
+    name) name=$value ;; version) version=$value ;; target) target=$value ;;
+    source) src=$value ;; build) build=$value ;;
   esac
 done < "$manifest"
 : "${SOURCE_DATE_EPOCH:=$(git -C "$src" log -1 --format=%ct 2>/dev/null)}"
@@ -31,12 +32,7 @@ mkdir -p "$out"
 work=$(mktemp -d "$out/.release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 root=$work/root
-for ((i = 0; i < ${#files[@]}; i += 3)); do
-  mode=${files[i]} dest=${files[i + 1]} built=${files[i + 2]}
-  mkdir -p "$root/${dest%/*}"
-  "$strip" -o "$root/$dest" "$built"
-  chmod "$mode" "$root/$dest"
-done
+DESTDIR=$root cmake --install "$build" --prefix /usr --component Runtime --strip > /dev/null
 find "$root" -type d -exec chmod 0755 {} +
 (cd "$root" && ls -A) > "$work/top"
 tar -C "$root" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" \

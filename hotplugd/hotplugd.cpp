@@ -27,7 +27,8 @@
 #include "stdfds.h"
 #include "uevent.h"
 
-static const char* agent = "/sbin/hotplug";
+// The build says where it installs the agent (HH_AGENT_DIR), the kernel's helper path.
+static const char* agent = HH_AGENT;
 static const char* only;            // -s: comma-separated subsystems, null for all
 static unsigned long max_agents;    // -m: 0 for no bound
 static unsigned long running;       // agents started and not yet collected

@@ -32,23 +32,26 @@
 
 #include <string_view>
 
+#include "accelhost.h"
+
 namespace {
 
+// The entries' types come from the library's own header, so the two cannot drift apart.
 struct Entries {
-  int32_t (*Initalize)(uint32_t*, int32_t);
-  int32_t (*GetDisplayDirection)();
-  void (*SwapBufferCallback)();
-  void (*WaitForDisplayAddressPatched)();
-  void (*SetDisplayAddress)(uint32_t);
-  void (*SetWindow)(uint32_t);
-  void (*GetWindowSize)(int32_t*, int32_t*);
-  void (*Sleep)(int32_t);
-  void (*Finalize)();
-  void (*InitFakeOS)();
-  void* (*CreateWindow)();
-  uint32_t (*GetTickCount)();
-  void (*OsGetWindowSize)(void*, int32_t*, int32_t*);
-  void (*OsSleep)(int32_t);
+  decltype(&VIROZIR_Initalize) Initalize;
+  decltype(&VIROZIR_GetDisplayDirection) GetDisplayDirection;
+  decltype(&VIROZIR_SwapBufferCallback) SwapBufferCallback;
+  decltype(&VIROZIR_WaitForDisplayAddressPatched) WaitForDisplayAddressPatched;
+  decltype(&VIROZIR_SetDisplayAddress) SetDisplayAddress;
+  decltype(&VIROZIR_SetWindow) SetWindow;
+  decltype(&VIROZIR_GetWindowSize) GetWindowSize;
+  decltype(&VIROZIR_Sleep) Sleep;
+  decltype(&VIROZIR_Finalize) Finalize;
+  decltype(&OS_InitFakeOS) InitFakeOS;
+  decltype(&OS_CreateWindow) CreateWindow;
+  decltype(&OS_GetTickCount) GetTickCount;
+  decltype(&OS_GetWindowSize) OsGetWindowSize;
+  decltype(&OS_Sleep) OsSleep;
 } lib;
 
 constexpr uint32_t kHint1 = 0xb1000000, kHint2 = 0xb1400000;

@@ -1,0 +1,151 @@
+# SPDX-FileCopyrightText: 2026 The handheld-userland authors
+# SPDX-License-Identifier: MIT
+# firmware.sh buildroot|yocto: the project built and installed as that firmware build
+# system builds a CMake package: its toolchain file's shape around Debian's cross
+# compiler and that compiler's own C library, its configure flags and generator, the
+# options our recipe adds (read from the recipe in integration/), its install command
+# into a DESTDIR. Then the installed tree against the release's list, the ELF files,
+# what the build folder holds, the logs, and a program built against the installed
+# library with pkg-config.
+. "$HH_SOURCE/tests/lib/testlib.sh"
+flow=$1
+cc=arm-linux-gnueabi-gcc
+dest=$TESTDIR/target b=$TESTDIR/build
+mkdir -p "$b"
+
+# The integrator's own flags, as their toolchain file hands them to CMake: each picks
+# its own fortify level, which must be the one that stays.
+case $flow in
+  buildroot)
+    fortify=1
+    flags="-D_LARGEFILE_SOURCE -D_LARGEFILE64_SOURCE -D_FILE_OFFSET_BITS=64 -march=armv5te -mtune=arm926ej-s -Os -D_FORTIFY_SOURCE=1"
+    ldflags=""
+    processor=armv5l
+    mk=$HH_SOURCE/integration/buildroot/package/handheld-userland/handheld-userland.mk
+    opts=$(sed -n 's/^HANDHELD_USERLAND_CONF_OPTS *+*= *//p' "$mk")
+    configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_COLOR_MAKEFILE=OFF
+               -DBUILD_DOC=OFF -DBUILD_DOCS=OFF -DBUILD_EXAMPLE=OFF -DBUILD_EXAMPLES=OFF
+               -DBUILD_TEST=OFF -DBUILD_TESTS=OFF -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=ON)
+    generator="Unix Makefiles"
+    build() { make -C "$b" -j2; }
+    install() { make -C "$b" DESTDIR="$dest" install/fast; } ;;
+  yocto)
+    fortify=2
+    flags="-march=armv5te -mtune=arm926ej-s -O2 -pipe -g -feliminate-unused-debug-types -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Wformat-security -Werror=format-security"
+    ldflags="-Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed -fstack-protector-strong -Wl,-z,relro,-z,now"
+    processor=arm
+    bb=$(ls "$HH_SOURCE"/integration/yocto/meta-handheld/recipes-core/handheld-userland/*.bb)
+    opts=$(sed -n 's/^EXTRA_OECMAKE *= *"\(.*\)"/\1/p' "$bb" | sed 's|\${base_sbindir}|/sbin|g')
+    configure=(-DCMAKE_INSTALL_PREFIX:PATH=/usr -DCMAKE_INSTALL_BINDIR:PATH=bin
+               -DCMAKE_INSTALL_SBINDIR:PATH=sbin -DCMAKE_INSTALL_LIBEXECDIR:PATH=libexec
+               -DCMAKE_INSTALL_SYSCONFDIR:PATH=/etc -DCMAKE_INSTALL_LIBDIR:PATH=lib
+               -DCMAKE_INSTALL_INCLUDEDIR:PATH=include -DCMAKE_INSTALL_DATAROOTDIR:PATH=share
+               -DCMAKE_INSTALL_SO_NO_EXE=0 -DCMAKE_NO_SYSTEM_FROM_IMPORTED=1
+               -DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON -DFETCHCONTENT_FULLY_DISCONNECTED=ON)
+    generator=Ninja
+    build() { cmake --build "$b" -j 2; }
+    install() { DESTDIR="$dest" cmake --build "$b" --target install; }
+    check "the recipe's licence checksum is LICENSE's" \
+      grep -q "LIC_FILES_CHKSUM = \"file://LICENSE;md5=$(md5sum < "$HH_SOURCE/LICENSE" | cut -c1-32)\"" "$bb" ;;
+  *) echo "usage: firmware.sh buildroot|yocto" >&2; exit 2 ;;
+esac
+check "the recipe turns the tests off and puts the agent in /sbin ($opts)" \
+  grep -q -- '-DHH_AGENT_DIR=/sbin' <<< "$opts"
+
+cat > "$TESTDIR/toolchain.cmake" <<EOF
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR $processor)
+set(CMAKE_C_COMPILER $cc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
+set(CMAKE_C_FLAGS "\${CMAKE_C_FLAGS} $flags" CACHE STRING "their CFLAGS")
+set(CMAKE_CXX_FLAGS "\${CMAKE_CXX_FLAGS} $flags" CACHE STRING "their CXXFLAGS")
+set(CMAKE_EXE_LINKER_FLAGS "\${CMAKE_EXE_LINKER_FLAGS} $ldflags" CACHE STRING "their LDFLAGS")
+set(CMAKE_SHARED_LINKER_FLAGS "\${CMAKE_SHARED_LINKER_FLAGS} $ldflags" CACHE STRING "their LDFLAGS")
+set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabi)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+EOF
+
+# shellcheck disable=SC2086 # the recipe's options are words
+check "configures" cmake -S "$HH_SOURCE" -B "$b" -G "$generator" \
+  -DCMAKE_TOOLCHAIN_FILE="$TESTDIR/toolchain.cmake" "${configure[@]}" $opts > "$TESTDIR/configure.log" 2>&1 ||
+  tail -30 "$TESTDIR/configure.log"
+check "builds" build > "$TESTDIR/build.log" 2>&1 || tail -30 "$TESTDIR/build.log"
+check "installs" install > "$TESTDIR/install.log" 2>&1 || tail -30 "$TESTDIR/install.log"
+
+# Compiler, linker and CMake say nothing to worry about. The flows pass options that
+# no project uses (BUILD_DOC and the like): CMake lists those, and only those may show.
+warnings() {
+  grep -i -n 'warning' "$TESTDIR/build.log" "$TESTDIR/install.log"
+  awk 'function flush() { if (block !~ /Manually-specified variables were not used/) printf "%s", block; block = "" }
+       /^[^ ]/ { flush(); inwarn = /^CMake (Warning|Deprecation)/ }
+       inwarn { block = block $0 "\n" }
+       END { flush() }' "$TESTDIR/configure.log"
+}
+testing "no warning while configuring, building or installing" warnings ""
+
+# The installed tree: the release's files (made from our own device build's install),
+# at the same paths with the same modes, and the library's development files.
+bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$TESTDIR/release" > /dev/null
+want=$( (tar -tvzf "$TESTDIR"/release/handheld-userland-*.tar.gz | awk '$1 !~ /^d/ { print $1, "/" $6 }'
+         printf '%s\n' '-rw-r--r-- /usr/include/accelhost.h' 'lrwxrwxrwx /usr/lib/libaccelhost.so' \
+                       '-rw-r--r-- /usr/lib/pkgconfig/accelhost.pc') | sort -k2)
+testing "installs the release's files and the library's development files, nothing else" \
+  "cd '$dest' && find . ! -type d -printf '%M /%P\n' | sort -k2" "$want\n"
+check "the namelink leads to the SONAME file" [ "$(readlink "$dest/usr/lib/libaccelhost.so")" = libaccelhost.so.0 ]
+check "the listener runs the agent where it was installed" grep -qx /sbin/hotplug <(strings "$dest/sbin/hotplugd")
+
+has() { grep -Eq -- "$2" <<< "$1"; }
+for f in sbin/hotplug sbin/hotplugd usr/bin/blockdiff usr/bin/sdmgr usr/bin/screentext usr/bin/tallyfile \
+         usr/lib/libaccelhost.so.0; do
+  [ -f "$dest/$f" ] || continue
+  check "$f is 32-bit ARM" has "$(readelf -hW "$dest/$f")" 'Machine: +ARM'
+  check "$f has full RELRO" has "$(readelf -lW "$dest/$f")" GNU_RELRO
+  check "$f is bound at load time" has "$(readelf -dW "$dest/$f")" 'FLAGS.*BIND_NOW'
+done
+check "the library's SONAME" has "$(readelf -dW "$dest/usr/lib/libaccelhost.so.0")" 'SONAME.*\[libaccelhost\.so\.0\]'
+
+# The deliverables keep the integrator's fortify level and get our stack protector.
+commands=$(python3 -c 'import json, sys
+for e in json.load(open(sys.argv[1])): print(e["command"])' "$b/compile_commands.json")
+testing "every source compiled with their _FORTIFY_SOURCE=$fortify, and only that" \
+  "grep -o -- '-D_FORTIFY_SOURCE=[0-9]*' | sort -u" "-D_FORTIFY_SOURCE=$fortify\n" "$commands\n"
+testing "every source compiled with a stack protector" \
+  "grep -vc -- '-fstack-protector-strong'" "0\n" "$commands\n"
+
+# The build folder holds the deliverables and what they are made from: objects of their
+# own folders, the screen text tool's drawing library. CMake's compiler probes aside.
+made() {
+  cd "$b" && find . -path './CMakeFiles/[0-9]*' -prune -o -type f -print | while read -r f; do
+    case $(head -c 8 "$f" | od -An -c | tr -d ' ') in
+      177ELF*|'!<arch>\n') echo "$f" ;;
+    esac
+  done | sed -E 's|^\./||; s|CMakeFiles/[^/]*\.dir/.*\.o$|& (object)|' | sort
+}
+stray() {
+  made | grep -Ev '^(accelhost|hotplug|hotplugd|imgcheck|screentext|sdmgr)/CMakeFiles/(accelhost|hotplug|hotplug_units|hotplugd|hotplugd_reader|blockdiff|tallyfile|screentext|screentext_draw|sdmgr)\.dir/[^ ]*\.o \(object\)$' |
+    grep -Evx '(accelhost/libaccelhost\.so\.0|hotplug/hotplug|hotplugd/hotplugd|imgcheck/(blockdiff|tallyfile)|screentext/screentext|screentext/libscreentext_draw\.a|sdmgr/sdmgr)'
+}
+testing "the build made the deliverables and their parts, nothing else" stray ""
+check "the build made all seven, and the drawing library" [ "$(made | grep -vc object)" = 8 ]
+
+# A program built against the installed library, as a driver would be, runs with it.
+cat > "$TESTDIR/driver.c" <<'EOF'
+#include <accelhost.h>
+#include <stdio.h>
+int main(void) {
+  int32_t w = 0, h = 0;
+  OS_GetWindowSize(OS_CreateWindow(), &w, &h);
+  printf("%d %d\n", (int)w, (int)h);
+  return 0;
+}
+EOF
+pc() { PKG_CONFIG_SYSROOT_DIR=$dest PKG_CONFIG_LIBDIR=$dest/usr/lib/pkgconfig pkg-config "$@"; }
+check "pkg-config knows accelhost" pc --exists accelhost
+# shellcheck disable=SC2046 # pkg-config's flags are words
+check "a C program builds against the header and links with pkg-config's flags" \
+  $cc -std=c11 -Wall -Wextra -Werror "$TESTDIR/driver.c" -o "$TESTDIR/driver" $(pc --cflags --libs accelhost)
+testing "and runs with the installed library" \
+  "qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi -E LD_LIBRARY_PATH='$dest/usr/lib' '$TESTDIR/driver'" "320 240\n"
+finish
