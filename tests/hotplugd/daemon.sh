@@ -323,7 +323,8 @@ fork_fails() {
   await 2 "hotplugd\[$d\]: cannot start"
   stop
 }
-testing "a failed fork is logged and the daemon goes on" 'run fork_fails && logs' \
+# A sanitized build's leak check at the end needs a thread, which that limit refuses.
+testing "a failed fork is logged and the daemon goes on" 'run fork_fails --no-leak-check && logs' \
   "hotplugd exit 0\nlog <30> listening: agent AGENT, subsystems all, $UNFORCED\n${BEFORE}log <27> cannot start AGENT gadget: fork: Resource temporarily unavailable
 log <27> cannot start AGENT usb: fork: Resource temporarily unavailable\n"
 
@@ -355,13 +356,7 @@ in_budget 'ended with status 127'
 # and the next event still starts its agent, and SIGTERM still ends the daemon. It has
 # 12 lines to say: listening, the events before, ten forged messages.
 stalled_log() {
-  python3 "$STALLED" /dev/log > /tmp/caught &
-  l=$!
-  simwait -f /tmp/caught '^ready$'
-  start
-  U group -n 20 "$(msg gadget)" > /dev/null
-  ev gadget LAST=1
-  await 1 "^[0-9.]+ agent .*LAST=1"
+  stall_log
   stop
   kill -TERM $l
   wait $l
@@ -374,13 +369,7 @@ testing "a stalled log: the next event runs, SIGTERM ends the daemon" 'run stall
 # again, and its next line says how many it could not give. The lines the stalled log
 # took are the first ones, in order, and with those dropped make the 12.
 log_comes_back() {
-  python3 "$STALLED" /dev/log > /tmp/caught &
-  l=$!
-  simwait -f /tmp/caught '^ready$'
-  start
-  U group -n 20 "$(msg gadget)" > /dev/null
-  ev gadget LAST=1
-  await 1 "^[0-9.]+ agent .*LAST=1"
+  stall_log
   kill -USR1 $l
   simwait -f /tmp/caught '^restarted$'
   U kernel 'add@/devices/hh\0ACTION=add\0' > /dev/null

@@ -84,3 +84,15 @@ listener() { U listeners | grep -v "^${WATCHER:-none} "; }
 queued() { set -- $(listener); [ "${2:-0}" -gt 0 ]; }
 drained() { ! queued; }
 children_are() { [ "$(children)" = "$1" ]; }
+
+# A log that takes nothing (python's $l), the daemon started, twenty forged messages
+# for it to complain of, then an event: its agent must still start.
+stall_log() {
+  python3 "$STALLED" /dev/log > /tmp/caught &
+  l=$!
+  simwait -f /tmp/caught '^ready$'
+  start
+  U group -n 20 "$(msg gadget)" > /dev/null
+  ev gadget LAST=1
+  await 1 "^[0-9.]+ agent .*LAST=1"
+}
