@@ -374,10 +374,7 @@ log_comes_back() {
   simwait -f /tmp/caught '^restarted$'
   U kernel 'add@/devices/hh\0ACTION=add\0' > /dev/null
   simwait -f /tmp/caught 'skipped a malformed'
-  stop
-  kill -TERM $l
-  wait $l
-  sed 's/^<\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} hotplugd\[[0-9]*\]: /<\1> /' /tmp/caught
+  end_with_log
 }
 out=$(run log_comes_back)
 taken=$(sed -n '/^ready$/,/^restarted$/p' <<< "$out" | grep -c '^<')
@@ -399,10 +396,7 @@ stream_log() {
   start
   U group "$(msg gadget)" > /dev/null
   simwait -f /tmp/caught 'refused a message'
-  stop
-  kill -TERM $l
-  wait $l
-  sed 's/^<\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} hotplugd\[[0-9]*\]: /<\1> /' /tmp/caught
+  end_with_log
 }
 testing "a log on a stream socket takes the lines" \
   'run stream_log | sed -e "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" -e "s/raised [0-9]* events/raised N events/" -e "s|$AGENT|AGENT|"' \

@@ -96,3 +96,11 @@ stall_log() {
   ev gadget LAST=1
   await 1 "^[0-9.]+ agent .*LAST=1"
 }
+# The daemon ended, then the log (python's $l); what the log took, each line without its
+# time and the daemon's process id.
+end_with_log() {
+  stop
+  kill -TERM $l
+  wait $l
+  sed 's/^<\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} hotplugd\[[0-9]*\]: /<\1> /' /tmp/caught
+}
