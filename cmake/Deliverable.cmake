@@ -82,16 +82,14 @@ function(hh_shared_library name)
 endfunction()
 
 # hh_device_path(OUT TARGET): where a deliverable lies on the device, relative to its
-# root (a generator expression); OUT_MODE its mode there, a library being read, not run.
+# root (a generator expression). Its mode there is the install rule's.
 function(hh_device_path out target)
   get_target_property(dest ${target} HH_DESTINATION)
   string(REGEX REPLACE "^/+" "" dest "${dest}")
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "SHARED_LIBRARY")
     set(${out} "${dest}/$<TARGET_SONAME_FILE_NAME:${target}>" PARENT_SCOPE)
-    set(${out}_MODE 0644 PARENT_SCOPE)
   else()
     set(${out} "${dest}/$<TARGET_FILE_NAME:${target}>" PARENT_SCOPE)
-    set(${out}_MODE 0755 PARENT_SCOPE)
   endif()
 endfunction()
