@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# soak.sh [-p PRESET] [-n ROUNDS] [--busy K] [--seed N] [-E EXCLUDE] [PATTERN]: runs the
+# soak.sh [-p PRESET] [-n ROUNDS] [-j JOBS] [--busy K] [--seed N] [-E EXCLUDE] [PATTERN]: runs the
 # tests of one build (all, or those whose name matches PATTERN and not EXCLUDE: the
 # booted device's long tests soaked apart, say) ROUNDS times from one build, each round
 # in a random order of its own, optionally with K spinners keeping the machine busy all
 # along, then prints a table: test, runs, failures, and the first failure's output. A
 # fault that shows once in many runs shows here, not in someone's submission. Each
 # round prints the seed of its order; --seed N runs every round in that order again.
-# A pattern that names no test fails.
+# A pattern that names no test fails. -j runs that many tests at once (default: the
+# preset's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=device rounds=25 busy=0 pattern="" exclude="" seed=""
+preset=device rounds=25 busy=0 pattern="" exclude="" seed="" jobs=()
 usage() {
-  echo "usage: soak.sh [-p host|host-asan|device] [-n ROUNDS] [--busy K] [--seed N] [-E EXCLUDE] [PATTERN]" >&2
+  echo "usage: soak.sh [-p host|host-asan|device] [-n ROUNDS] [-j JOBS] [--busy K] [--seed N] [-E EXCLUDE] [PATTERN]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
   case $1 in
     -p) preset=$2; shift 2 ;;
     -n) rounds=$2; shift 2 ;;
+    -j) jobs=(-j "$2"); shift 2 ;;
     --busy) busy=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     -E) exclude=$2; shift 2 ;;
@@ -87,7 +89,7 @@ for i, name in enumerate(names):
 print("---")
 PY
   # ctest's own status says whether a test failed; its JUnit record says which.
-  interruptible ctest --preset "$preset" "${filter[@]+"${filter[@]}"}" \
+  interruptible ctest --preset "$preset" "${jobs[@]+"${jobs[@]}"}" "${filter[@]+"${filter[@]}"}" \
     --output-junit "$work/round.$r.xml" > "$work/round.$r.log" 2>&1 || true
   if [ ! -s "$work/round.$r.xml" ]; then
     echo "soak: round $r (seed $s) left no record; its output:" >&2

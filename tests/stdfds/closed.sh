@@ -43,14 +43,24 @@ EOF
 # system mounted a second time (/tmp/p2, in the sandbox's own mount namespace) has
 # other device and inode numbers than /proc: its descriptor folders are the process's
 # all the same, the thread's too.
+# The files and links are made once, kept in the state's root tree (/fx), and copied
+# into each case's own /tmp (a hundred processes' making, once); the second proc is
+# mounted in each case's own namespace.
 fixture='printf abc > /tmp/abc && printf abd > /tmp/abd && ln -s /dev/stdin /tmp/in &&
   mkdir /tmp/d && printf abc > /tmp/d/0 && ln -s 0 /tmp/d/rel && ln -s ../../dev/stdin /tmp/d/rin &&
   deep=/tmp && for i in $(seq 17); do deep=$deep/$(printf "x%.0s" $(seq 200)); done && mkdir -p $deep &&
   ln -s "$(printf "./%.0s" $(seq 400))$(printf "../%.0s" $(seq 18))dev/stdin" $deep/in &&
-  ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" /tmp/L && dots=$(printf "/.%.0s" $(seq 60)) &&
+  ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" /tmp/L &&
   prev=/dev/stdin && for i in $(seq 37); do ln -s $prev /tmp/c$i && prev=/tmp/c$i; done &&
   prev=/dev/fd && for i in $(seq 37); do ln -s $prev/. /tmp/n$i && prev=/tmp/n$i; done &&
-  mkdir /tmp/p2 && /run/host/usr/bin/mount -t proc proc /tmp/p2 && ln -s /tmp/p2/self/fd /tmp/p2fd'
+  rm -rf /fx && cp -a /tmp /fx'
+mkdir -p "$STATE"
+sim sh "$fixture" || fail "the fixture could not be made"
+deep=/tmp
+for i in $(seq 17); do deep=$deep/$(printf 'x%.0s' $(seq 200)); done
+dots=$(printf '/.%.0s' $(seq 60))
+fixture="cp -a /fx/. /tmp/ && deep=$deep dots=$dots &&
+  mkdir /tmp/p2 && /run/host/usr/bin/mount -t proc proc /tmp/p2 && ln -s /tmp/p2/self/fd /tmp/p2fd"
 while IFS='|' read -r name command want; do
   testing "$name" 'mkdir -p "$STATE" && : > "$STATE/journal" &&
     sim sh "$fixture && $command; echo status \$?" 2>&1' "$want"

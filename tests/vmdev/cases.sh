@@ -255,12 +255,22 @@ if [ -f /vmdev/in/listener ]; then
     read -r _ _ _ ppid _ < /proc/$p/stat 2>/dev/null && [ "$ppid" = 1 ] && d=$p
   done
   { wc -c < /sbin/hotplugd; grep -E '^Vm(RSS|Size):' /proc/$d/status; } > "$o/listener.size"
+  # What it said on its readiness descriptor (vmdev's inittab), and how it was started.
+  cp /run/hotplugd.ready "$o/listener.ready"
+  tr '\0' ' ' < /proc/$d/cmdline > "$o/listener.cmdline"
   fresh
   # The daemon's uevent socket (protocol 15) is the one whose port is not the kernel's, 0.
   port=$(awk '$2 == 15 && $3 != 0 { print $3 }' /proc/net/netlink)
   # daemon_row COLUMN: a column of its row of /proc/net/netlink: 5, the bytes queued for
-  # it; 9, the count of messages the kernel dropped.
-  daemon_row() { awk -v p="$port" -v c="$1" '$2 == 15 && $3 == p { print $c }' /proc/net/netlink; }
+  # it; 9, the count of messages the kernel dropped. Builtins only: it is read every
+  # tenth event while hundreds are raised, and every 0.1 s while they drain.
+  daemon_row() {
+    local c=$1 row
+    while read -r row; do
+      set -- $row
+      [ "$2" = 15 ] && [ "$3" = "$port" ] && { shift $((c - 1)); echo "$1"; }
+    done < /proc/net/netlink
+  }
   { uevsend 0; echo "to the group $?"; uevsend "$port"; echo "to its port $?"; } > "$o/listener.forged" 2>&1
   logged forged
   # An event after them: its agent's end is recorded once the forged ones are behind it.
@@ -275,10 +285,10 @@ if [ -f /vmdev/in/listener ]; then
   # The overflow: the daemon stopped, events raised until the kernel counts a drop for
   # its socket, and a few more; then it goes on. Each event carries a long variable of
   # its own (the uevent file's synthetic arguments), so that fewer of them fill the
-  # buffer; the hundreds of agents the daemon then starts for them are busybox, which
-  # ends at once, not a whole agent each.
+  # buffer; the hundreds of agents the daemon then starts for them are nop, which ends
+  # at once, not a whole agent each.
   unbind
-  mount --bind /bin/busybox /sbin/hotplug
+  mount --bind /usr/bin/nop /sbin/hotplug
   pad=$(head -c 1800 /dev/zero | tr '\000' x)
   raise10() {
     for i in 1 2 3 4 5 6 7 8 9 10; do

@@ -18,6 +18,8 @@ out=$STATE/out
 testing "hotplugd: the case script ended with status 0" "cat $out/status" "0\n"
 [ -d "$out/c" ] || { fail "hotplugd: the device brought no cases back"; finish; exit 1; }
 check_hotplug hotplugd
+testing "hotplugd: started with a readiness descriptor, on which it said a line feed once it listened" \
+  "cat $out/c/listener.cmdline; echo; od -An -tx1 $out/c/listener.ready" "/sbin/hotplugd -d 3 \n 0a\n"
 testing "hotplugd: forged messages from a root process sent, to the group and to its port" \
   "cat $out/c/listener.forged" "to the group 0\nto its port 0\n"
 testing "hotplugd: the forged messages started nothing" \
