@@ -50,9 +50,9 @@ while read -r f1 o1 f2 o2; do
   cmp -s -i $a:$o2 -n $n $f1 $f2
   echo "blockdiff $f1 $o1 $f2 $o2: $?" >> want
 done < cases
-for f in a* b*; do
-  echo "tallyfile $f: $(od -An -v -tu1 $f | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s % 65536 }')"
-done >> want
+python3 -c 'import sys
+for f in sys.argv[1:]: print("tallyfile %s: %d" % (f, sum(open(f, "rb").read()) % 65536))' a* b* >> want ||
+  fail "the sums could not be made"
 
 got=$(sim sh "cd '$FIX'
   while read -r f1 o1 f2 o2; do
@@ -62,8 +62,10 @@ got=$(sim sh "cd '$FIX'
   for f in a* b*; do echo \"tallyfile \$f: \$(dev /usr/bin/tallyfile \$f)\"; done")
 
 check "the cases hold both outcomes" [ "$(grep -c '^blockdiff.*: 0$' want)" -gt 5 -a "$(grep -c '^blockdiff.*: 1$' want)" -gt 5 ]
+declare -A answered
+while IFS= read -r line; do answered[$line]=1; done <<< "$got"
 while IFS= read -r line; do
-  if grep -qxF "$line" <<< "$got"; then pass "$line"; else
+  if [ -n "${answered[$line]-}" ]; then pass "$line"; else
     fail "$line"
     echo "    got: $(grep -F "${line%: *}:" <<< "$got")"
   fi
