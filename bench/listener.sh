@@ -30,10 +30,17 @@ mount --bind /usr/bin/hotprobe /sbin/hotplug
 probes=0
 run() {
   record "phase \$1 single"
+  # The wait for each start is under way before the event, and the script then sleeps
+  # in it: on a device the events come from the kernel, and no one who raised them
+  # goes on running. (A shell that starts a process just after its write keeps the
+  # processor that the kernel's wake-up of the listener leaves it: a wake-up by a
+  # socket's message expects its sender to sleep.)
   for i in \$(seq 20); do
-    echo \$((i % 2)) > \$cable
     probes=\$((probes + 1))
-    await -n \$probes '^probe ' || exit 1
+    await -n \$probes '^probe ' &
+    sleep 0.05
+    echo \$((i % 2)) > \$cable
+    wait \$! || exit 1
   done
   record "phase \$1 burst"
   for i in \$(seq 50); do echo \$((i % 2)) > \$cable; done
@@ -43,11 +50,13 @@ run() {
 for r in \$(seq $rounds); do
   run helper
   echo > /proc/sys/kernel/hotplug
+  rm -f /tmp/ready
   /sbin/hotplugd -d 3 3> /tmp/ready &
+  daemon=\$!
   await -f /tmp/ready '^\$' || exit 1
   run hotplugd
-  kill \$!
-  wait \$!
+  kill \$daemon
+  wait \$daemon
   echo /sbin/hotplug > /proc/sys/kernel/hotplug
 done
 cat /dev/standin > \$VMDEV_OUT/bench.journal
