@@ -43,17 +43,17 @@ EOF
 # system mounted a second time (/tmp/p2, in the sandbox's own mount namespace) has
 # other device and inode numbers than /proc: its descriptor folders are the process's
 # all the same, the thread's too.
-# The files and links are made once, kept in the state's root tree (/fx), and copied
-# into each case's own /tmp (a hundred processes' making, once); the second proc is
-# mounted in each case's own namespace.
-fixture='printf abc > /tmp/abc && printf abd > /tmp/abd && ln -s /dev/stdin /tmp/in &&
-  mkdir /tmp/d && printf abc > /tmp/d/0 && ln -s 0 /tmp/d/rel && ln -s ../../dev/stdin /tmp/d/rin &&
-  deep=/tmp && for i in $(seq 17); do deep=$deep/$(printf "x%.0s" $(seq 200)); done && mkdir -p $deep &&
+# The files and links are made once, in the state's root tree (/fx, their targets in
+# /tmp), and copied into each case's own /tmp (a hundred processes' making, once; /tmp
+# may hold the source and build trees too, bound in); the second proc is mounted in
+# each case's own namespace.
+fixture='rm -rf /fx && mkdir /fx && cd /fx && printf abc > abc && printf abd > abd && ln -s /dev/stdin in &&
+  mkdir d && printf abc > d/0 && ln -s 0 d/rel && ln -s ../../dev/stdin d/rin &&
+  deep=/fx && for i in $(seq 17); do deep=$deep/$(printf "x%.0s" $(seq 200)); done && mkdir -p $deep &&
   ln -s "$(printf "./%.0s" $(seq 400))$(printf "../%.0s" $(seq 18))dev/stdin" $deep/in &&
-  ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" /tmp/L &&
-  prev=/dev/stdin && for i in $(seq 37); do ln -s $prev /tmp/c$i && prev=/tmp/c$i; done &&
-  prev=/dev/fd && for i in $(seq 37); do ln -s $prev/. /tmp/n$i && prev=/tmp/n$i; done &&
-  rm -rf /fx && cp -a /tmp /fx'
+  ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" L &&
+  prev=/dev/stdin && for i in $(seq 37); do ln -s $prev c$i && prev=/tmp/c$i; done &&
+  prev=/dev/fd && for i in $(seq 37); do ln -s $prev/. n$i && prev=/tmp/n$i; done'
 mkdir -p "$STATE"
 sim sh "$fixture" || fail "the fixture could not be made"
 deep=/tmp
