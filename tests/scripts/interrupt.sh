@@ -10,7 +10,7 @@
 . "$HH_SOURCE/tests/lib/interrupt.sh"
 private_tree scripts vmdev simdev
 guest_inputs
-standins cmake qemu-system-arm arm-linux-gnueabi-gcc
+standins cmake qemu-system-arm fdtput arm-linux-gnueabi-gcc
 
 # The tree's set-up is done (guest_inputs): in its place, a stand-in. The simulated
 # device runs the tree's device script: in its place, one that says it runs, then

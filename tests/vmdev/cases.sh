@@ -21,8 +21,9 @@ region() {
   esac
 }
 window() { dd if=/dev/ga3d bs=4096 skip=$((0xc001a)) count=2 2>/dev/null > /tmp/window; }
-# begin CASE: says on the console which case runs, so that a boot that hangs shows it.
-begin() { echo "cases: $*" > /dev/console; }
+# begin CASE: says on the console which case runs, and when (seconds since boot), so
+# that a boot that hangs shows it, and a slow one where its time went.
+begin() { read -r t _ < /proc/uptime; echo "cases: $t $*" > /dev/console; }
 
 # "hotplug" as the first argument: the hotplug cases only (the listener's boot).
 if [ "${1:-}" != hotplug ]; then

@@ -8,7 +8,7 @@
 . "$HH_SOURCE/tests/lib/interrupt.sh"
 private_tree scripts vmdev simdev tests cmake
 guest_inputs
-standins qemu-system-arm arm-linux-gnueabi-gcc cpio mkfs.vfat
+standins qemu-system-arm fdtput arm-linux-gnueabi-gcc cpio mkfs.vfat
 state=$TESTDIR/state
 vm=(bash "$SRC/vmdev/vmdev" -b "$BUILD" -s "$state" -t "$TARBALL" -l "$LIBC")
 # The image and the new card are the build's, shared by every run on it; the card in use

@@ -19,6 +19,10 @@ while IFS='|' read -r event when size runs keeps opts; do
     testing "$name: the device's side" 'echo "$cut_side"' "\n"
     testing "$name: fsck.vfat finds nothing but the dirty bit" 'echo "$cut_fsck"' "\n"
     testing "$name: the card's data is $keeps" "echo $cut_data" "$keeps\n"
+    # Its data comes from /dev/urandom: read before the kernel's generator is seeded, it
+    # spins for seconds (vmdev passes a seed).
+    testing "$name: the kernel's generator seeded before the data was read" \
+      "grep -c 'uninitialized urandom read' $STATE/console" "0\n"
     echo "$name: $cut_times; data $cut_data"
   done
 done <<'EOF2'
