@@ -7,6 +7,13 @@
 # reader sees short reads. A program that hangs is ended after 60 s (status 124).
 prog=$1 table=$2
 cd "$3" || exit 1
+# flat FILE: its text in $flat, line feeds as "~", by builtins: two processes a row
+# were most of a row's time on the emulated board.
+flat() {
+  flat="" line=""
+  while IFS= read -r line; do flat="$flat$line~"; done < "$1"
+  flat="$flat$line"
+}
 n=0
 while IFS= read -r row; do
   n=$((n + 1))
@@ -39,5 +46,8 @@ while IFS= read -r row; do
   done
   timeout 60 dev "$prog" "$@" < /dev/null > /tmp/out 2> /tmp/err
   status=$?
-  printf '%s|%s|%s|%s\n' "$name" "$status" "$(tr '\n' '~' < /tmp/out)" "$(tr '\n' '~' < /tmp/err)"
+  flat /tmp/out
+  out=$flat
+  flat /tmp/err
+  printf '%s|%s|%s|%s\n' "$name" "$status" "$out" "$flat"
 done < "$table"
