@@ -65,7 +65,7 @@ fail() {
 
 # The build, with the lock's descriptor closed for everything it starts.
 {
-  say "building linux $version for the Versatile PB (ARM926EJ-S) into $dir; the first build takes about 3 min on an idle 2-core machine, more on a busy one"
+  say "building linux $version for the Versatile PB (ARM926EJ-S) into $dir; the first build takes about 6 min on an idle 2-core machine, more on a busy one"
   say "fetching linux-source-6.1=$version"
   interruptible bash "$top/scripts/fetch-debs.sh" "$tmp/deb" bookworm amd64 "linux-source-6.1=$version" >> "$log" 2>&1 ||
     fail "fetching the source"
