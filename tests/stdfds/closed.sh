@@ -47,17 +47,19 @@ EOF
 # /tmp), and copied into each case's own /tmp (a hundred processes' making, once; /tmp
 # may hold the source and build trees too, bound in); the second proc is mounted in
 # each case's own namespace.
+# deep: a folder 17 levels of 200-byte names below /tmp, past PATH_MAX.
+long=""
+for i in $(seq 17); do long=$long/$(printf 'x%.0s' $(seq 200)); done
 fixture='rm -rf /fx && mkdir /fx && cd /fx && printf abc > abc && printf abd > abd && ln -s /dev/stdin in &&
   mkdir d && printf abc > d/0 && ln -s 0 d/rel && ln -s ../../dev/stdin d/rin &&
-  deep=/fx && for i in $(seq 17); do deep=$deep/$(printf "x%.0s" $(seq 200)); done && mkdir -p $deep &&
+  deep=/fx'"$long"' && mkdir -p $deep &&
   ln -s "$(printf "./%.0s" $(seq 400))$(printf "../%.0s" $(seq 18))dev/stdin" $deep/in &&
   ln -s "/proc/self$(printf "/%.0s" $(seq 4000))fd" L &&
   prev=/dev/stdin && for i in $(seq 37); do ln -s $prev c$i && prev=/tmp/c$i; done &&
   prev=/dev/fd && for i in $(seq 37); do ln -s $prev/. n$i && prev=/tmp/n$i; done'
 mkdir -p "$STATE"
 sim sh "$fixture" || fail "the fixture could not be made"
-deep=/tmp
-for i in $(seq 17); do deep=$deep/$(printf 'x%.0s' $(seq 200)); done
+deep=/tmp$long
 dots=$(printf '/.%.0s' $(seq 60))
 fixture="cp -a /fx/. /tmp/ && deep=$deep dots=$dots &&
   mkdir /tmp/p2 && /run/host/usr/bin/mount -t proc proc /tmp/p2 && ln -s /tmp/p2/self/fd /tmp/p2fd"
