@@ -4,11 +4,12 @@
 # against the line run_cases.sh printed for it: name|status|stdout|stderr. Shared by
 # the sandbox's tests and the booted device's, which run the same tables.
 check_rows() {
-  local rows gots i want name
+  local rows gots i want name f
   mapfile -t rows < "$1"
   mapfile -t gots < "$2"
   for i in "${!rows[@]}"; do
-    want=$(awk -F'|' '{ print $1 "|" $2 "|" $3 "|" $4 }' <<< "${rows[$i]}")
+    IFS='|' read -r -a f <<< "${rows[$i]}"
+    want="${f[0]-}|${f[1]-}|${f[2]-}|${f[3]-}"
     name="${3-}${rows[$i]%%|*}"
     if [ "${gots[$i]-}" = "$want" ]; then pass "$name"; else
       fail "$name"

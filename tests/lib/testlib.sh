@@ -4,8 +4,8 @@
 # HH_SOURCE and SIMDEV; simdev.env adds SIMDEV_EMU (the emulator, empty on the host).
 #
 #   testing NAME COMMAND EXPECTED [INPUT]
-#       runs COMMAND in a subshell, INPUT on its standard input, and compares its standard
-#       output with EXPECTED (printf %b escapes, so "\n" is a line feed).
+#       runs COMMAND in a subshell, INPUT (a file) on its standard input, and compares its
+#       standard output with EXPECTED (printf %b escapes, so "\n" is a line feed).
 #   sim [simdev options] run|sh ...
 #       simdev on this build with the test's own state directory $STATE.
 #   check NAME CONDITION-COMMAND...
@@ -38,13 +38,17 @@ sys.stdout.buffer.write(random.Random(sys.argv[1] + "/" + sys.argv[2]).randbytes
 pass() { HH_PASS=$((HH_PASS + 1)); echo "PASS: $1"; }
 fail() { HH_FAIL=$((HH_FAIL + 1)); echo "FAIL: $1"; }
 
+# Two processes a case, not four (a process is milliseconds on a small machine): the
+# input goes through a file, and the expected text is made by a builtin.
 testing() {
   local name=$1 cmd=$2 want got
-  want=$(printf '%b' "$3"; echo x)
-  got=$(printf '%b' "${4-}" | (eval "$cmd"); echo x)
+  printf -v want '%b' "$3"
+  printf '%b' "${4-}" > "$TESTDIR/.input"
+  got=$( (eval "$cmd") < "$TESTDIR/.input"; echo x)
+  got=${got%x}
   if [ "$got" = "$want" ]; then pass "$name"; else
     fail "$name"
-    diff <(printf '%s' "${want%x}") <(printf '%s' "${got%x}") | sed 's/^/    /'
+    diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/    /'
   fi
 }
 

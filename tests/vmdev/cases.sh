@@ -260,18 +260,20 @@ if [ -f /vmdev/in/listener ]; then
   cp /run/hotplugd.ready "$o/listener.ready"
   tr '\0' ' ' < /proc/$d/cmdline > "$o/listener.cmdline"
   fresh
-  # The daemon's uevent socket (protocol 15) is the one whose port is not the kernel's, 0.
-  port=$(awk '$2 == 15 && $3 != 0 { print $3 }' /proc/net/netlink)
-  # daemon_row COLUMN: a column of its row of /proc/net/netlink: 5, the bytes queued for
-  # it; 9, the count of messages the kernel dropped. Builtins only: it is read every
-  # tenth event while hundreds are raised, and every 0.1 s while they drain.
+  # daemon_row COLUMN: a column of the daemon's row of /proc/net/netlink, that of its
+  # uevent socket (protocol 15): the one whose port is not the kernel's, 0, and once
+  # known, $port. 3, the port; 5, the bytes queued for it; 9, the count of messages the
+  # kernel dropped. Builtins only: it is read every tenth event while hundreds are
+  # raised, and every 0.1 s while they drain.
+  port=""
   daemon_row() {
     local c=$1 row
     while read -r row; do
       set -- $row
-      [ "$2" = 15 ] && [ "$3" = "$port" ] && { shift $((c - 1)); echo "$1"; }
+      [ "$2" = 15 ] && [ "$3" != 0 ] && [ "$3" = "${port:-$3}" ] && { shift $((c - 1)); echo "$1"; }
     done < /proc/net/netlink
   }
+  port=$(daemon_row 3)
   { uevsend 0; echo "to the group $?"; uevsend "$port"; echo "to its port $?"; } > "$o/listener.forged" 2>&1
   logged forged
   # An event after them: its agent's end is recorded once the forged ones are behind it.
