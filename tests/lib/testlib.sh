@@ -4,8 +4,9 @@
 # HH_SOURCE and SIMDEV; simdev.env adds SIMDEV_EMU (the emulator, empty on the host).
 #
 #   testing NAME COMMAND EXPECTED [INPUT]
-#       runs COMMAND in a subshell, INPUT (a file) on its standard input, and compares its
-#       standard output with EXPECTED (printf %b escapes, so "\n" is a line feed).
+#       runs COMMAND in a subshell, INPUT (a file; /dev/null without one) on its standard
+#       input, and compares its standard output with EXPECTED (printf %b escapes, so "\n"
+#       is a line feed).
 #   sim [simdev options] run|sh ...
 #       simdev on this build with the test's own state directory $STATE.
 #   check NAME CONDITION-COMMAND...
@@ -38,13 +39,15 @@ sys.stdout.buffer.write(random.Random(sys.argv[1] + "/" + sys.argv[2]).randbytes
 pass() { HH_PASS=$((HH_PASS + 1)); echo "PASS: $1"; }
 fail() { HH_FAIL=$((HH_FAIL + 1)); echo "FAIL: $1"; }
 
-# Two processes a case, not four (a process is milliseconds on a small machine): the
-# input goes through a file, and the expected text is made by a builtin.
+# Two processes a case, not four (a process costs milliseconds on a paravirtualized
+# build machine): the expected text is made by a builtin, and the input, when there is
+# one, goes through a file of its own; without one, standard input is /dev/null, which
+# nothing the case leaves behind shares with a later case.
 testing() {
-  local name=$1 cmd=$2 want got
+  local name=$1 cmd=$2 want got in=/dev/null
   printf -v want '%b' "$3"
-  printf '%b' "${4-}" > "$TESTDIR/.input"
-  got=$( (eval "$cmd") < "$TESTDIR/.input"; echo x)
+  if [ -n "${4-}" ]; then in=$(mktemp "$TESTDIR/input.XXXXXX"); printf '%b' "$4" > "$in"; fi
+  got=$( (eval "$cmd") < "$in"; echo x)
   got=${got%x}
   if [ "$got" = "$want" ]; then pass "$name"; else
     fail "$name"
