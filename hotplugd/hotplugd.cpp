@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,9 +33,10 @@ static const char* agent = HH_AGENT;
 static const char* only;            // -s: comma-separated subsystems, null for all
 static unsigned long max_agents;    // -m: 0 for no bound
 static unsigned long running;       // agents started and not yet collected
-static volatile sig_atomic_t ending, children_ended;
-static int wake[2];                 // a signal's handler writes to [1]; the loop polls [0]
-static sigset_t not_default;        // signals the agent gets back at their default
+static bool ending;
+static int signals;                 // SIGTERM, SIGCHLD and SIGPIPE, read from a signalfd
+static sigset_t served;             // those three: blocked, and handled by no handler
+static sigset_t not_default;        // ignored from the start: the agent gets them back
 static char message[UEVENT_MAX];
 static char* agent_env[UEVENT_MAX_VARS + 3];
 
@@ -54,16 +56,6 @@ __attribute__((format(printf, 3, 4))) static void limited(int kind, int priority
   else log_line(priority, "%s", line);
 }
 
-// Signals are never blocked but while an agent is being started: the handler only
-// notes the signal and wakes the poll, and the loop serves it before the next message.
-static void on_signal(int sig) {
-  int saved = errno;
-  if (sig == SIGTERM) ending = 1;
-  else children_ended = 1;
-  if (write(wake[1], "", 1) < 0) {}  // full: a wake-up is already waiting
-  errno = saved;
-}
-
 // A name of the -s list, whole: "power" does not select "power_off".
 static bool selected(const char* subsystem) {
   if (!only) return true;
@@ -78,10 +70,11 @@ static bool selected(const char* subsystem) {
 
 // The agent gets what the kernel's helper gets: one argument, the event's variables
 // then HOME and PATH, no descriptor, no blocked or ignored signal, a session of its own,
-// "/" and umask 022. Everything else the daemon holds is close-on-exec. vfork: no copy
-// of the daemon's memory, and the child shares it until execve, so it makes only
-// async-signal-safe calls and keeps every signal blocked until none can reach a handler
-// of ours.
+// "/" and umask 022. The daemon works in "/" with umask 022 itself and holds every
+// descriptor close-on-exec, so the child has little to do: each call here lies on the
+// way from an event to its agent. vfork: no copy of the daemon's memory; the child
+// shares it until execve, so it makes only async-signal-safe calls, and no handler of
+// ours exists to run in it.
 static void start_agent(const uevent& ev) {
   int n = 0;
   for (; n < ev.count; n++) agent_env[n] = const_cast<char*>(ev.vars[n]);
@@ -89,9 +82,6 @@ static void start_agent(const uevent& ev) {
   agent_env[n++] = const_cast<char*>("PATH=/sbin:/bin:/usr/sbin:/usr/bin");
   agent_env[n] = nullptr;
   char* const argv[] = {const_cast<char*>(agent), const_cast<char*>(ev.subsystem), nullptr};
-  sigset_t all, before;
-  sigfillset(&all);
-  sigprocmask(SIG_SETMASK, &all, &before);
   pid_t pid = vfork();
   if (pid == 0) {
     struct sigaction dfl{};
@@ -102,24 +92,15 @@ static void start_agent(const uevent& ev) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     setsid();
-    if (chdir("/")) {}
-    umask(022);
-    close(0);
-    close(1);
-    close(2);
     execve(agent, argv, agent_env);
     _exit(127);  // said by the parent when it collects this child
   }
-  int why = errno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = why;
   if (pid < 0) limited(FORK_FAILED, LOG_ERR, "cannot start %s %s: fork: %m", agent, ev.subsystem);
   else running++;
 }
 
 // Ended agents: 127 is an agent that could not be run (the child's own status).
 static void collect() {
-  children_ended = 0;
   int status;
   for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;) {
     running--;
@@ -213,19 +194,19 @@ static void receive(int fd) {
   drained = drained || empty;
 }
 
-// What it was started with beyond 0, 1 and 2 (whatever init or a shell left open) it
+// What it was started with (0, 1 and 2, and whatever init or a shell left open) it
 // keeps, but hands on to no agent. The raw call: the C library's fcntl for 64-bit
 // offsets is newer than the device's, and ioctl(FIOCLEX) fails on some kinds of
 // descriptor (O_PATH).
 static void keep_inherited_fds() {
   DIR* d = opendir("/proc/self/fd");
   if (!d) {
-    for (long fd = 3, max = sysconf(_SC_OPEN_MAX); fd < max; fd++) syscall(SYS_fcntl, fd, F_SETFD, FD_CLOEXEC);
+    for (long fd = 0, max = sysconf(_SC_OPEN_MAX); fd < max; fd++) syscall(SYS_fcntl, fd, F_SETFD, FD_CLOEXEC);
     return;
   }
   for (dirent* e; (e = readdir(d));) {
     int fd = atoi(e->d_name);
-    if (fd > 2 && fd != dirfd(d)) syscall(SYS_fcntl, fd, F_SETFD, FD_CLOEXEC);
+    if (e->d_name[0] != '.' && fd != dirfd(d)) syscall(SYS_fcntl, fd, F_SETFD, FD_CLOEXEC);
   }
   closedir(d);
 }
@@ -246,28 +227,40 @@ static void say_events_before() {
     log_line(LOG_INFO, "the kernel raised %llu events before it listened", count);
 }
 
-// SIGTERM and SIGCHLD wake the loop; SIGPIPE is ignored (the readiness descriptor's
-// reader may be gone). The agent gets each back at its default, and so those ignored
-// from the start: in the vfork child our handler must not run, on our memory.
-static void set_signals() {
-  for (int sig = 1; sig < NSIG; sig++) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) sigaddset(&not_default, sig);
-  }
-  sigaddset(&not_default, SIGPIPE);
-  sigaddset(&not_default, SIGTERM);
-  sigaddset(&not_default, SIGCHLD);
+// SIGTERM and SIGCHLD come to the loop through a signalfd, polled before the socket;
+// SIGPIPE too, and is dropped (the readiness descriptor's reader may be gone). Blocked
+// at their default, they need nothing undone in an agent but the mask; only signals
+// ignored from the start do. The raw call: the C library's signalfd is newer than the
+// device's.
+static int set_signals() {
+  sigaddset(&served, SIGTERM);
+  sigaddset(&served, SIGCHLD);
+  sigaddset(&served, SIGPIPE);
   struct sigaction sa{};
-  sa.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &sa, nullptr);
-  sa.sa_handler = on_signal;
-  sa.sa_flags = SA_NOCLDSTOP;
-  sigfillset(&sa.sa_mask);
+  for (int sig = 1; sig < NSIG; sig++)
+    if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN && sigismember(&served, sig) != 1)
+      sigaddset(&not_default, sig);
+  sa = {};
+  sa.sa_handler = SIG_DFL;
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGPIPE, &sa, nullptr);
+  sa.sa_flags = SA_NOCLDSTOP;  // an inherited SIG_IGN would reap agents unseen
   sigaction(SIGCHLD, &sa, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigprocmask(SIG_SETMASK, &served, nullptr);
+  signals = static_cast<int>(syscall(SYS_signalfd4, -1, &served, _NSIG / 8, SFD_NONBLOCK | SFD_CLOEXEC));
+  return signals;
+}
+
+// What came since the last turn: one read takes every kind pending (each is held once).
+static void take_signals() {
+  signalfd_siginfo si[4];
+  ssize_t n = read(signals, si, sizeof si);
+  bool ended = false;
+  for (ssize_t i = 0; i < n / static_cast<ssize_t>(sizeof si[0]); i++) {
+    if (si[i].ssi_signo == SIGTERM) ending = true;
+    if (si[i].ssi_signo == SIGCHLD) ended = true;
+  }
+  if (ended) collect();
 }
 
 static int usage() {
@@ -305,9 +298,10 @@ int main(int argc, char** argv) {
   if (optind != argc || !*agent || (only && !*only)) return usage();
   max_agents = static_cast<unsigned long>(max);
   keep_inherited_fds();
+  if (chdir("/")) {}
+  umask(022);
   log_start("hotplugd", LOG_DAEMON);
-  if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, wake)) return fail("socketpair");
-  set_signals();
+  if (set_signals() < 0) return fail("signalfd");
 
   int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
   if (fd < 0) return fail("socket");
@@ -333,15 +327,10 @@ int main(int argc, char** argv) {
   // Signals first: each turn serves what came before it takes one message. At the
   // bound of agents the socket waits, and the kernel keeps the events in order.
   while (!ending) {
-    if (children_ended) collect();
-    pollfd p[2] = {{wake[0], POLLIN, 0}, {fd, static_cast<short>(max_agents && running >= max_agents ? 0 : POLLIN), 0}};
+    pollfd p[2] = {{signals, POLLIN, 0}, {fd, static_cast<short>(max_agents && running >= max_agents ? 0 : POLLIN), 0}};
     if (poll(p, 2, -1) <= 0) continue;
-    if (p[0].revents) {
-      char drain[64];
-      while (read(wake[0], drain, sizeof drain) > 0) {}
-      continue;
-    }
-    if (p[1].revents) receive(fd);
+    if (p[0].revents) take_signals();
+    else if (p[1].revents) receive(fd);
   }
   return 0;
 }
