@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
 # The agent in the simulated device: dispatch, exit status, log lines, and what each
-# handler starts. Every event runs under reap.py, which collects the agent's status and
+# handler starts. Every event runs under simreap, which collects the agent's status and
 # the statuses of the children it leaves behind.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 # The functions the device's shell runs (agent, with_application, with_bystander, launch).
@@ -10,7 +10,7 @@ LAUNCH=$1
 # A sanitized build checks for leaks without it: the checker's helper, started as a
 # process of its own, would be reaped as one more child left behind.
 sim() {
-  "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --no-leak-check -e "REAP=$HH_SOURCE/tests/hotplug/reap.py" \
+  "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --no-leak-check -e "REAP=$SIMDEV_TOOLS/simreap" \
     -e "LAUNCH=$LAUNCH" "$@"
 }
 

@@ -1,17 +1,17 @@
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
 # Sourced by the shell inside the simulated device for tests/hotplug/agent.sh: how a case
-# runs the agent there. simdev hands in REAP (reap.py) and LAUNCH (the launchers' driver).
+# runs the agent there. simdev hands in REAP (simreap) and LAUNCH (the launchers' driver).
 # A broadcast SIGQUIT must not end the script; no core files from those it does end.
 ulimit -c 0
 trap : QUIT
 
-# agent ACTION ARG...: "hotplug ARG..." under reap.py, with ACTION set to the value
+# agent ACTION ARG...: "hotplug ARG..." under simreap, with ACTION set to the value
 # given ("unset" leaves it out).
 agent() {
   case $1 in
-    unset) shift; python3 "$REAP" dev /sbin/hotplug "$@" ;;
-    *) a=$1; shift; ACTION=$a python3 "$REAP" dev /sbin/hotplug "$@" ;;
+    unset) shift; "$REAP" dev /sbin/hotplug "$@" ;;
+    *) a=$1; shift; ACTION=$a "$REAP" dev /sbin/hotplug "$@" ;;
   esac
 }
 
@@ -39,5 +39,5 @@ with_bystander() {
   kill "$b"
 }
 
-# launch ARG...: the launchers' driver under reap.py.
-launch() { python3 "$REAP" dev "$LAUNCH" "$@"; }
+# launch ARG...: the launchers' driver under simreap.
+launch() { "$REAP" dev "$LAUNCH" "$@"; }

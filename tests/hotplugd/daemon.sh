@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The uevent listener in the simulated device, with a network namespace of its own (a
 # uevent socket of its own). The kernel's events are ones the test has the kernel
-# broadcast in that namespace (uevsend.py kernel: from port 0, with its sender's
+# broadcast in that namespace (simuevent kernel: from port 0, with its sender's
 # credentials and a SEQNUM, as any process with CAP_SYS_ADMIN over the namespace may
 # ask); forged ones come from a root process of the sandbox. In the agent's place stands
 # simagent, which journals how it was started; the daemon runs natively or under the
@@ -13,7 +13,7 @@
 AGENT=$SIMDEV_TOOLS/simagent
 HERE=$HH_SOURCE/tests/hotplugd
 sim() {
-  "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --net -e "AGENT=$AGENT" -e "SEND=$HERE/uevsend.py" \
+  "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --net -e "AGENT=$AGENT" -e "SEND=$SIMDEV_TOOLS/simuevent" \
     -e "STALLED=$HERE/stalledlog.py" -e "INSIDE=$HERE/inside.sh" "$@"
 }
 
@@ -79,11 +79,13 @@ forged() {
       echo "refused: its port"
   done
   U group "libudev\0\0\0\0\0\0\0\0" | sed "s/[0-9]*$/P/"
-  setpriv --reuid=nobody --regid=nogroup --clear-groups python3 - group "$(msg gadget)" < "$SEND"
-  setpriv --bounding-set=-net_admin python3 - group "$(msg gadget)" < "$SEND"
-  setpriv --bounding-set=-net_admin python3 - port 1 "$(msg gadget)" < "$SEND"
+  # A copy that nobody may run, wherever the build lies.
+  install -m 755 "$SEND" /tmp/send
+  setpriv --reuid=nobody --regid=nogroup --clear-groups /tmp/send group "$(msg gadget)"
+  setpriv --bounding-set=-net_admin /tmp/send group "$(msg gadget)"
+  setpriv --bounding-set=-net_admin /tmp/send port 1 "$(msg gadget)"
   setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=+sys_admin --ambient-caps=+sys_admin \
-    python3 - kernel "$(msg gadget)" < "$SEND" | sed "s/[0-9]*$/P/"
+    /tmp/send kernel "$(msg gadget)" | sed "s/[0-9]*$/P/"
   simwait "hotplugd\[$d\]: refused a message not from the kernel: port 0, uid $(id -u nobody), pid [0-9]+$" &&
     echo "refused: not root"
   ev gadget LAST=1
@@ -194,7 +196,7 @@ signals_first() {
   ev gadget SIMAGENT=hang
   await 1 "^[0-9.]+ agent .*SIMAGENT=hang"
   h=$(agent_with SIMAGENT=hang)
-  python3 "$SEND" kernel -t 60 "$(msg gadget STREAM=1)" > /dev/null &
+  "$SEND" kernel -t 60 "$(msg gadget STREAM=1)" > /dev/null &
   s=$!
   kill -STOP $d
   within "messages queued for it" queued
@@ -226,7 +228,7 @@ SIGTERM ended it while the stream went on\nhotplugd exit 0\n"
 # namespaces, so the missed range may hold other namespaces' events too, never heard
 # here; those of this namespace in it are exactly the ones the kernel dropped.
 overflow() {
-  python3 "$SEND" seqnums > /tmp/seqnums &
+  "$SEND" seqnums > /tmp/seqnums &
   w=$!
   simwait -f /tmp/seqnums '^ready '
   WATCHER=$(sed -n 's/^ready //p' /tmp/seqnums)

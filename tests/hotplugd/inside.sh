@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # What each case of daemon.sh runs with inside the simulated device (sourced by its sh).
 # Its own variables start with "_", the cases' do not.
-U() { python3 "$SEND" "$@"; }
+U() { "$SEND" "$@"; }
 uptime_() { read -r t _ < /sim/proc/uptime; t=${t%.*}; }
 # within WHAT COMMAND...: until COMMAND succeeds, 60 s at most; past it, says WHAT.
 within() {
