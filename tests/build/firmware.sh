@@ -117,9 +117,11 @@ testing "every source compiled with a stack protector" \
 # The build folder holds the deliverables and what they are made from: objects of their
 # own folders, the screen text tool's drawing library. CMake's compiler probes aside.
 made() {
+  local f magic
   cd "$b" && find . -path './CMakeFiles/[0-9]*' -prune -o -type f -print | while read -r f; do
-    case $(head -c 8 "$f" | od -An -c | tr -d ' ') in
-      177ELF*|'!<arch>\n') echo "$f" ;;
+    IFS= read -r -N 8 magic < "$f" || true
+    case $magic in
+      $'\177ELF'*|$'!<arch>\n') echo "$f" ;;
     esac
   done | sed -E 's|^\./||; s|CMakeFiles/[^/]*\.dir/.*\.o$|& (object)|' | sort
 }

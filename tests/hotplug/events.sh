@@ -31,8 +31,11 @@ a block device|block|change|/sys/block/mmcblk0/uevent change|/devices/*/block/mm
 event_rows() { printf '%s\n' "$EVENTS"; }
 
 # event_starts STARTS: what a row starts, one a line, the program first, so that
-# "read -r prog args" takes it apart.
-event_starts() { [ -z "$1" ] || printf '%s\n' "$1" | tr ';' '\n'; }
+# "read -r prog args" takes it apart. (Builtins only here: the harnesses call these for
+# every event of a burst, and a process costs milliseconds on the build machine.)
+event_starts() { [ -z "$1" ] || printf '%s\n' "${1//;/$'\n'}"; }
 
-# event_row NAME: the row of that name.
-event_row() { event_rows | grep "^$1|"; }
+# EVENT_ROW[NAME], event_row NAME: the row of that name.
+declare -gA EVENT_ROW
+while IFS= read -r _row; do EVENT_ROW[${_row%%|*}]=$_row; done <<< "$EVENTS"
+event_row() { [ -z "${EVENT_ROW[$1]-}" ] || printf '%s\n' "${EVENT_ROW[$1]}"; }

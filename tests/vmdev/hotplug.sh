@@ -13,12 +13,13 @@
 # shell runs its sync in itself): the power cuts show the sync's work.
 booted_records() {
   local prog args
+  [ -n "$3" ] || return 0
   while read -r prog args; do
     case "$prog $args" in
       "kill -1 SIGQUIT"|"kill -9 tethermode.vxe"|"sync ") ;;
       *) echo "run $prog [$args] ACTION=$2 SEQNUM=$1" ;;
     esac
-  done < <(event_starts "$3")
+  done <<< "${3//;/$'\n'}"  # event_starts, without a process of its own
 }
 # booted_logs LOGS: the system log's lines for a row's log lines.
 booted_logs() {
@@ -52,7 +53,7 @@ for round in 1 2 3 4 5 6 7 8 9 10; do
   for name in "cable plugged" "a memory device" "cable pulled" "battery low" - "a module"; do
     burst_names+="$name"$'\n'
     if [ "$name" = - ]; then burst+="/sys/kernel/power_off/request/battery 100"$'\n'
-    else burst+="$(event_row "$name" | cut -d'|' -f4)"$'\n'; burst_events=$((burst_events + 1)); fi
+    else IFS='|' read -r _ _ _ _raise _ <<< "${EVENT_ROW[$name]}"; burst+="$_raise"$'\n'; burst_events=$((burst_events + 1)); fi
   done
 done
 burst=${burst%$'\n'}
@@ -62,7 +63,7 @@ expected_burst() {
   while IFS= read -r name; do
     [ -n "$name" ] && [ "$name" != - ] || continue
     s=$((s + 1))
-    IFS='|' read -r name subsystem action raise devpath status child starts logs <<< "$(event_row "$name")"
+    IFS='|' read -r name subsystem action raise devpath status child starts logs <<< "${EVENT_ROW[$name]}"
     if [ "$2" = records ]; then booted_records "$s" "$action" "$starts"; else booted_logs "$logs"; fi
   done <<< "$burst_names"
 }
