@@ -41,5 +41,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # binfmt is not registered on the build machines: target programs run under qemu by
 # name, on the device's kind of core (ARMv5TEJ), with the library they were linked for.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu arm926 -L "${HH_OLD_LIBC}")
-set(HH_NEW_LIBC_EMULATOR qemu-arm -cpu arm926 -L "${HH_NEW_LIBC}")
+# Its static build where there is one: with no host libraries to load it starts in
+# three quarters of the time, and the tests start it hundreds of times.
+find_program(HH_QEMU_ARM NAMES qemu-arm-static qemu-arm REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${HH_QEMU_ARM} -cpu arm926 -L "${HH_OLD_LIBC}")
+set(HH_NEW_LIBC_EMULATOR ${HH_QEMU_ARM} -cpu arm926 -L "${HH_NEW_LIBC}")

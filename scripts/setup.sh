@@ -6,7 +6,7 @@
 # Debian still serves) into build/sysroot, which the device build links against.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pkgs=(cmake ninja-build g++ make clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user bubblewrap busybox
+pkgs=(cmake ninja-build g++ make clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user qemu-user-static bubblewrap busybox
       libpng-dev googletest pkg-config binutils python3 procps diffutils coreutils hyperfine
       # licence check (reuse lint, reuse spdx); what two release builds differ in
       reuse diffoscope-minimal
