@@ -24,7 +24,8 @@ KILL_GREP_GONE='^/run/host/usr/bin/kill: \([0-9]+\): No such process$'
 event() {
   local setup=$1 action=$2 args=$3
   shift 3
-  mkdir -p "$STATE" && : > "$STATE/journal"
+  [ -d "$STATE" ] || mkdir -p "$STATE"
+  : > "$STATE/journal"
   sim "$@" sh ". '$INSIDE'; $setup agent '$action' $args" 2> "$TESTDIR/stderr"
   grep -Ev "$KILL_GREP_GONE" "$TESTDIR/stderr" | sed 's/^/stderr: /'
 }
@@ -189,7 +190,8 @@ STATE=$TESTDIR/launch
 # launched SETUP SCENARIO ARGS: the driver with ARGS (shell words) after the shell text
 # SETUP, on a fresh journal; what the journal shows.
 launched() {
-  mkdir -p "$STATE" && : > "$STATE/journal"
+  [ -d "$STATE" ] || mkdir -p "$STATE"
+  : > "$STATE/journal"
   sim -c "$2" sh ". '$INSIDE'; $1 launch $3" 2>/dev/null && seen
 }
 sim sh 'rm -f /sbin/modprobe && cp /etc/hotplug/linkup.sh /sbin/modprobe'

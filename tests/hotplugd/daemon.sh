@@ -22,7 +22,8 @@ sim() {
 run() {
   local case=$1
   shift
-  mkdir -p "$STATE" && : > "$STATE/journal"
+  [ -d "$STATE" ] || mkdir -p "$STATE"
+  : > "$STATE/journal"
   sim "$@" sh ". \"\$INSIDE\"
 $(declare -f "$case")
 $case"

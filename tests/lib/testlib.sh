@@ -69,7 +69,13 @@ flip() {
 
 sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" "$@"; }
 
-journal() { "$SIMDEV" -s "$STATE" journal "$@"; }
+# simdev's journal, read here without a shell for simdev itself: cases read it hundreds
+# of times, and a process costs milliseconds on the build machine.
+journal() {
+  [ -f "$STATE/journal" ] || return 0
+  if [ "${1:-}" = -t ]; then sort -s -n -k1,1 "$STATE/journal"
+  else sort -s -n -k1,1 "$STATE/journal" | cut -d' ' -f2-; fi
+}
 
 # A sanitizer's report from inside the simulated device (see simdev) fails the test,
 # whichever case it came from and wherever that case's standard error went.
