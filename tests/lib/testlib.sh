@@ -69,13 +69,10 @@ flip() {
 
 sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" "$@"; }
 
-# simdev's journal, read here without a shell for simdev itself: cases read it hundreds
-# of times, and a process costs milliseconds on the build machine.
-journal() {
-  [ -f "$STATE/journal" ] || return 0
-  if [ "${1:-}" = -t ]; then sort -s -n -k1,1 "$STATE/journal"
-  else sort -s -n -k1,1 "$STATE/journal" | cut -d' ' -f2-; fi
-}
+# simdev's journal, without a shell for simdev itself (a process costs milliseconds on
+# the build machine).
+. "$HH_SOURCE/simdev/journal.sh"
+journal() { journal_records "$STATE/journal" "$@"; }
 
 # A sanitizer's report from inside the simulated device (see simdev) fails the test,
 # whichever case it came from and wherever that case's standard error went.
