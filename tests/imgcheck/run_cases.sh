@@ -36,7 +36,7 @@ while IFS= read -r row; do
         (k=0
          while [ $((k * 1000)) -lt "$size" ]; do
            dd if="$src" bs=1000 skip=$k count=1 2>/dev/null
-           sleep 0.02
+           sleep 0.01
            k=$((k + 1))
          done) > "$a" < /dev/null 2>/dev/null &
         ;;

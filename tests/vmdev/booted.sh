@@ -3,7 +3,8 @@
 # What the booted tests share (the release tarball in a real ARM Linux kernel, vmdev,
 # with the stand-in drivers as a kernel module). Each booted test is a CTest test of its
 # own with its own state folder and card, so that two run at once: helper.sh (the cases
-# under the kernel's helper), listener.sh (under hotplugd), power_cuts.sh. Sourced first:
+# under the kernel's helper), listener.sh (under hotplugd), power_cuts.sh (two tests, the
+# power cuts under each). Sourced first:
 #
 #   booted_start NAME   from here on Ctrl-C or SIGTERM ends the boot under way and the
 #                       test at once, saying NAME; sets VM, the vmdev command on this

@@ -129,27 +129,30 @@ testing "a new busybox: in the image" "member $base bin/busybox" "bin/busybox 2\
 # Each booted test, interrupted in its first boot (a private build folder with the
 # real build's environment and release list; its own temporary folder): the helper's
 # by Ctrl-C and SIGTERM, the others by one of them (the same handling, booted.sh).
+# Rows: the CTest test|its script and argument|the signal|the status.
 hb=$TESTDIR/hhbuild
 mkdir -p "$hb/tests/imgcheck" "$TESTDIR/tmp"
 cp "$HH_BUILD/simdev.env" "$HH_BUILD/release.manifest" "$hb/"
-while IFS='|' read -r test sig code; do
+while IFS='|' read -r test script sig code; do
+  set -- $script
   block qemu
   start booted env HH_BUILD="$hb" HH_SOURCE="$SRC" SIMDEV="$SRC/simdev/simdev" TMPDIR="$TESTDIR/tmp" \
-    bash "$SRC/tests/vmdev/$test.sh"
+    bash "$SRC/tests/vmdev/$1.sh" "${@:2}"
   await qemu
   interrupt "$sig"
   ended
   unblock qemu
   name="booted test $test, SIG$sig in its first boot"
   testing "$name: status" "echo $STATUS" "$code\n"
-  check "$name: it says so" grep -qx "vmdev_booted_$test: interrupted by SIG$sig" "$TESTDIR/booted.err"
+  check "$name: it says so" grep -qx "$test: interrupted by SIG$sig" "$TESTDIR/booted.err"
   check "$name: no verdict" eval '! grep -q "passed" "$TESTDIR/booted.out"'
   nothing_running "$name"
   check "$name: its temporary folder removed" [ -z "$(ls "$TESTDIR/tmp")" ]
 done <<'EOF'
-helper|INT|130
-helper|TERM|143
-listener|TERM|143
-power_cuts|INT|130
+vmdev_booted_helper|helper|INT|130
+vmdev_booted_helper|helper|TERM|143
+vmdev_booted_listener|listener|TERM|143
+vmdev_booted_power_cuts|power_cuts helper|INT|130
+vmdev_booted_power_cuts_listener|power_cuts listener|TERM|143
 EOF
 finish

@@ -3,14 +3,21 @@
 # Power cuts in the booted device, a boot each on a new card (tests/vmdev/cut.sh, the
 # device's side tests/vmdev/powercut.sh). Once the agent's child for either power event
 # has ended (its record), what was written before the event is on the card, whole;
-# without an event it is lost (the negative control, so that the others can fail). The
-# same under the listener.
+# without an event it is lost (the negative control, so that the others can fail).
+# power_cuts.sh helper: under the kernel's helper; power_cuts.sh listener: the same
+# under the listener. Two tests, so that their boots run beside each other.
 . "$HH_SOURCE/tests/vmdev/booted.sh"
 . "$HH_SOURCE/tests/vmdev/cut.sh"
-booted_start vmdev_booted_power_cuts
+under=$1
+case $under in
+  helper) booted_start vmdev_booted_power_cuts ;;
+  listener) booted_start vmdev_booted_power_cuts_listener ;;
+  *) echo "usage: power_cuts.sh helper|listener" >&2; exit 2 ;;
+esac
 WORK=$TESTDIR
 # event|when|bytes written|runs|what the card keeps|vmdev's options
 while IFS='|' read -r event when size runs keeps opts; do
+  case $opts in *--listener*) [ "$under" = listener ] ;; *) [ "$under" = helper ] ;; esac || continue
   for run in $(seq "$runs"); do
     name="power cut after '$event' ($when${opts:+, $opts}, run $run)"
     power_cut "$event" "$when" "$size" $opts
