@@ -3,9 +3,10 @@
 # Runs a table of cases of one program inside the simulated device, from the fixture
 # directory, and prints for each row: name|status|stdout|stderr, line feeds as "~".
 # Rows: name|status|stdout|stderr|arg...  An argument fifo:NAME is a pipe that no one
-# writes to; pipe:FILE is a pipe that delivers FILE in 1000-byte pieces, so that the
-# reader sees short reads. A program that hangs is ended after 60 s (status 124).
-prog=$1 table=$2
+# writes to; pipe:FILE is a pipe that delivers FILE in 1000-byte pieces with a pause
+# after each (PIPE_PAUSE seconds, 0.01 by default), so that the reader sees short reads.
+# A program that hangs is ended after 60 s (status 124).
+prog=$1 table=$2 pause=${PIPE_PAUSE:-0.01}
 cd "$3" || exit 1
 # flat FILE: its text in $flat, line feeds as "~", by builtins: two processes a row
 # were most of a row's time on the emulated board.
@@ -36,7 +37,7 @@ while IFS= read -r row; do
         (k=0
          while [ $((k * 1000)) -lt "$size" ]; do
            dd if="$src" bs=1000 skip=$k count=1 2>/dev/null
-           sleep 0.01
+           sleep "$pause"
            k=$((k + 1))
          done) > "$a" < /dev/null 2>/dev/null &
         ;;

@@ -106,7 +106,8 @@ if [ "${1:-}" != hotplug ]; then
   mkdir -p /tmp/tables
   tar -x -f "$in/tables.tar" -C /tmp/tables
   for t in /tmp/tables/*; do
-    (sh "$in/run_cases.sh" "$(cat "$t/program")" "$t/table" "$t/fix") > "$o/table.${t##*/}"
+    # One core: the reader runs in the writer's every pause, however short.
+    (PIPE_PAUSE=0.001 sh "$in/run_cases.sh" "$(cat "$t/program")" "$t/table" "$t/fix") > "$o/table.${t##*/}"
   done
 fi
 
