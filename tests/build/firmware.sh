@@ -88,7 +88,7 @@ testing "no warning while configuring, building or installing" warnings ""
 # The installed tree: the release's files (made from our own device build's install),
 # at the same paths with the same modes, and the library's development files.
 bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$TESTDIR/release" > /dev/null
-want=$( (tar -tvzf "$TESTDIR"/release/handheld-userland-*.tar.gz | awk '$1 !~ /^d/ { print $1, "/" $6 }'
+want=$( (tar -tvzf "$TESTDIR"/release/handheld-userland-*-*.tar.gz | awk '$1 !~ /^d/ { print $1, "/" $6 }'
          printf '%s\n' '-rw-r--r-- /usr/include/accelhost.h' 'lrwxrwxrwx /usr/lib/libaccelhost.so' \
                        '-rw-r--r-- /usr/lib/pkgconfig/accelhost.pc') | sort -k2)
 testing "installs the release's files and the library's development files, nothing else" \
