@@ -74,12 +74,15 @@ case $flow in
                -DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON -DFETCHCONTENT_FULLY_DISCONNECTED=ON)
     generator=Ninja
     build() { cmake --build "$b" -j 2; }
-    # do_install: OE's, then the recipe's own append, run by bash with OE's values.
-    install() {
-      DESTDIR="$dest" cmake --build "$b" --target install &&
-        D=$dest S=$src sysconfdir=/etc systemd_system_unitdir=$unitdir base_sbindir=$base_sbindir \
-          bash -euc "$(sed -n '/^do_install:append() {$/,/^}$/p' "$bb" | sed '1d;$d')"
-    }
+    # do_install: OE's, then the recipe's own append, its ${NAME}s expanded first, as
+    # BitBake does (quotes or not), with OE's values.
+    append=$(sed -n '/^do_install:append() {$/,/^}$/p' "$bb" | sed '1d;$d')
+    D=$dest S=$src sysconfdir=/etc systemd_system_unitdir=$unitdir
+    for name in D S sysconfdir systemd_system_unitdir base_sbindir; do
+      ref="\${$name}" append=${append//"$ref"/"${!name}"}
+    done
+    testing "the recipe's install step names only OE's folders" "grep -o '\\\${[^}]*}'" "" "$append\n"
+    install() { DESTDIR="$dest" cmake --build "$b" --target install && bash -euc "$append"; }
     check "the layer ships the project's kernel fragment for the uevent helper" \
       cmp -s "$HH_SOURCE/integration/kernel/uevent-helper.config" \
         "$HH_SOURCE/integration/yocto/meta-handheld/recipes-kernel/linux/files/uevent-helper.cfg"
@@ -192,6 +195,14 @@ if [ "$flow" = yocto ]; then
   testing "every source folder and absolute source file it names is under $dbg" \
     "grep -Evx '$dbg(/.*)?'" "" "$paths\n"
   testing "no path of the build machine in what is installed" "grep -rlF '$TESTDIR' '$dest'" ""
+  # hotplugd's start-up, as the recipe installs it, starts the installed daemon.
+  check "the start script runs $agentdir/hotplugd" grep -qx "DAEMON=$agentdir/hotplugd" "$dest/etc/init.d/hotplugd"
+  if command -v systemd-analyze > /dev/null; then
+    check "systemd accepts the unit in the installed tree" \
+      systemd-analyze verify --root="$dest" "$dest$unitdir/hotplugd.service"
+  else
+    echo "skipped: systemd-analyze verify (no systemd-analyze here)"
+  fi
 fi
 
 # The build folder holds the deliverables and what they are made from: objects of their
