@@ -96,8 +96,11 @@ case $flow in
     cp "$TESTDIR/release/$bp.tar.gz" "$TESTDIR/mirror/"
     releases=file://$TESTDIR/mirror
     sum=$(sha256sum < "$TESTDIR/mirror/$bp.tar.gz" | cut -c1-64)
-    uri=$(sed -n 's/^SRC_URI = "\(.*\)"$/\1/p' "$bb" | sed "s|\${HANDHELD_USERLAND_RELEASES}|$releases|g; s|\${BP}|$bp|g")
+    uri=$(sed -n 's/^HANDHELD_USERLAND_TARBALL = "\(.*\)"$/\1/p' "$bb" |
+            sed "s|\${HANDHELD_USERLAND_RELEASES}|$releases|g; s|\${BP}|$bp|g")
     testing "the recipe's source: the source release, from the folder local.conf names" "echo '$uri'" "$releases/$bp.tar.gz\n"
+    check "the recipe fetches it once that folder is named" \
+      grep -qxF "SRC_URI = \"\${@'\${HANDHELD_USERLAND_TARBALL}' if d.getVar('HANDHELD_USERLAND_RELEASES') else ''}\"" "$bb"
     check "the recipe pins a SHA-256 that local.conf may replace" \
       grep -Eqx 'HANDHELD_USERLAND_SHA256 \?\?= "[0-9a-f]{64}"' <(grep '^HANDHELD_USERLAND_SHA256 ' "$bb")
     check "and checks the release against it" grep -qx 'SRC_URI\[sha256sum\] = "${HANDHELD_USERLAND_SHA256}"' "$bb"

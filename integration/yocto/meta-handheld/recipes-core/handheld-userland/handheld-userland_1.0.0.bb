@@ -17,7 +17,9 @@ LIC_FILES_CHKSUM = "file://LICENSE;md5=abd4430f6233521afeb487f0e147c03b"
 # release of commit 2f8620e.
 HANDHELD_USERLAND_RELEASES ??= ""
 HANDHELD_USERLAND_SHA256 ??= "943fe0d3ea7e0cb94268bb582aff5918ac484927f274ccc96e0b3fc06863671e"
-SRC_URI = "${HANDHELD_USERLAND_RELEASES}/${BP}.tar.gz"
+HANDHELD_USERLAND_TARBALL = "${HANDHELD_USERLAND_RELEASES}/${BP}.tar.gz"
+# Nothing to fetch until then (a checkout built with externalsrc needs nothing).
+SRC_URI = "${@'${HANDHELD_USERLAND_TARBALL}' if d.getVar('HANDHELD_USERLAND_RELEASES') else ''}"
 SRC_URI[sha256sum] = "${HANDHELD_USERLAND_SHA256}"
 
 # The display port library hands 32-bit addresses to the graphics driver: all of the
@@ -57,7 +59,8 @@ SYSTEMD_SERVICE:${PN}-hotplugd = "hotplugd.service"
 RDEPENDS:${PN} = "${VIRTUAL-RUNTIME_base-utils}"
 RDEPENDS:${PN}-hotplugd = "${PN} ${VIRTUAL-RUNTIME_base-utils}"
 
+# A checkout built with externalsrc or devtool needs no releases.
 python () {
-    if not d.getVar("HANDHELD_USERLAND_RELEASES"):
+    if not d.getVar("HANDHELD_USERLAND_RELEASES") and not d.getVar("EXTERNALSRC"):
         raise bb.parse.SkipRecipe("set HANDHELD_USERLAND_RELEASES to the folder of the source releases (meta-handheld's README)")
 }
