@@ -59,8 +59,9 @@ SYSTEMD_SERVICE:${PN}-hotplugd = "hotplugd.service"
 RDEPENDS:${PN} = "${VIRTUAL-RUNTIME_base-utils}"
 RDEPENDS:${PN}-hotplugd = "${PN} ${VIRTUAL-RUNTIME_base-utils}"
 
-# A checkout built with externalsrc or devtool needs no releases.
-python () {
-    if not d.getVar("HANDHELD_USERLAND_RELEASES") and not d.getVar("EXTERNALSRC"):
-        raise bb.parse.SkipRecipe("set HANDHELD_USERLAND_RELEASES to the folder of the source releases (meta-handheld's README)")
+# Until the folder is named, a build stops at the fetch and says why; parsing goes on,
+# and so do devtool modify and externalsrc, which replace the fetch with a checkout.
+python do_fetch:prepend() {
+    if not d.getVar("HANDHELD_USERLAND_RELEASES"):
+        bb.fatal("HANDHELD_USERLAND_RELEASES is not set: the folder of handheld-userland's source releases (meta-handheld's README.md)")
 }
