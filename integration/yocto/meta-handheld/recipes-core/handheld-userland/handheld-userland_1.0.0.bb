@@ -33,16 +33,24 @@ inherit cmake update-rc.d systemd
 # default agent follows. OE's own hardening and debug source paths, not the project's.
 EXTRA_OECMAKE = "-DBUILD_TESTING=OFF -DHH_AGENT_DIR=${base_sbindir} -DHH_OWN_FLAGS=OFF"
 
+# Until the folder is named, a build stops at the fetch and says why; parsing goes on,
+# and so do devtool modify and externalsrc, which replace the fetch with a checkout.
+python do_fetch:prepend() {
+    if not d.getVar("HANDHELD_USERLAND_RELEASES"):
+        bb.fatal("HANDHELD_USERLAND_RELEASES is not set: the folder of handheld-userland's source releases (meta-handheld's README.md)")
+}
+
 # hotplugd started by init, for a kernel without the uevent helper: install
 # ${PN}-hotplugd (not both: with the helper set too, each event runs the agent twice).
+# In the start script and the unit, the line naming the daemon names it where it is.
 do_install:append() {
-	install -d ${D}${sysconfdir}/init.d ${D}${systemd_system_unitdir}
-	sed 's|^DAEMON=/sbin/hotplugd$|DAEMON=${base_sbindir}/hotplugd|' ${S}/integration/init/hotplugd \
-		> ${D}${sysconfdir}/init.d/hotplugd
-	chmod 0755 ${D}${sysconfdir}/init.d/hotplugd
-	sed 's|^ExecStart=/sbin/hotplugd |ExecStart=${base_sbindir}/hotplugd |' ${S}/integration/init/hotplugd.service \
-		> ${D}${systemd_system_unitdir}/hotplugd.service
-	chmod 0644 ${D}${systemd_system_unitdir}/hotplugd.service
+    install -d ${D}${sysconfdir}/init.d ${D}${systemd_system_unitdir}
+    sed 's|^DAEMON=.*/hotplugd$|DAEMON=${base_sbindir}/hotplugd|' ${S}/integration/init/hotplugd \
+        > ${D}${sysconfdir}/init.d/hotplugd
+    chmod 0755 ${D}${sysconfdir}/init.d/hotplugd
+    sed 's|^ExecStart=[^ ]*/hotplugd |ExecStart=${base_sbindir}/hotplugd |' ${S}/integration/init/hotplugd.service \
+        > ${D}${systemd_system_unitdir}/hotplugd.service
+    chmod 0644 ${D}${systemd_system_unitdir}/hotplugd.service
 }
 
 PACKAGES =+ "${PN}-hotplugd"
@@ -58,10 +66,3 @@ SYSTEMD_SERVICE:${PN}-hotplugd = "hotplugd.service"
 # kill (busybox has them all); the start script's setsid, mktemp and mkfifo.
 RDEPENDS:${PN} = "${VIRTUAL-RUNTIME_base-utils}"
 RDEPENDS:${PN}-hotplugd = "${PN} ${VIRTUAL-RUNTIME_base-utils}"
-
-# Until the folder is named, a build stops at the fetch and says why; parsing goes on,
-# and so do devtool modify and externalsrc, which replace the fetch with a checkout.
-python do_fetch:prepend() {
-    if not d.getVar("HANDHELD_USERLAND_RELEASES"):
-        bb.fatal("HANDHELD_USERLAND_RELEASES is not set: the folder of handheld-userland's source releases (meta-handheld's README.md)")
-}
