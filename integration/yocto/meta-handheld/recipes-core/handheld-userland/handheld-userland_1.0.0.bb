@@ -14,9 +14,9 @@ LIC_FILES_CHKSUM = "file://LICENSE;md5=abd4430f6233521afeb487f0e147c03b"
 # DL_DIR, or name a folder in PREMIRRORS). BitBake checks it against the release's sum,
 # from its SHA256SUMS; a release updates the pin, and an integrator building a tarball
 # of its own sets HANDHELD_USERLAND_SHA256 beside it (local.conf). The pin: the source
-# release of commit 9da93b8.
+# release of commit 73a61db.
 HANDHELD_USERLAND_RELEASES ??= ""
-HANDHELD_USERLAND_SHA256 ??= "af555f159948a7cf0c29e76463a6fe089b9b863b92870f752c47feaa2c4767c6"
+HANDHELD_USERLAND_SHA256 ??= "da4563752b05d26404fa5210b09293a3f5a3624956dba5211285a121c3fadd9a"
 HANDHELD_USERLAND_TARBALL = "${HANDHELD_USERLAND_RELEASES}/${BP}.tar.gz"
 # Nothing to fetch until then (a checkout built with externalsrc needs nothing).
 SRC_URI = "${@'${HANDHELD_USERLAND_TARBALL}' if d.getVar('HANDHELD_USERLAND_RELEASES') else ''}"
