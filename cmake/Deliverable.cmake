@@ -13,26 +13,33 @@ set(HH_AGENT_DIR /sbin CACHE PATH
 cmake_path(ABSOLUTE_PATH HH_AGENT_DIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE
            OUTPUT_VARIABLE HH_AGENT_FULL_DIR)
 
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES CXX)
-
 # Stack protector, fortified calls (they need optimisation, which every preset has),
 # position-independent code, and relocations read-only after immediate binding. Where
 # the integrator's flags already choose a stack protector or a fortify level, theirs
 # stand: a second definition would only warn on every file and override their choice.
-string(TOUPPER "${CMAKE_BUILD_TYPE}" hh_config)
-set(hh_theirs "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_C_FLAGS_${hh_config}} ${CMAKE_CXX_FLAGS_${hh_config}}")
+# With HH_OWN_FLAGS off none of it is added: a firmware build system hardens in its
+# compiler wrapper or its flags (or chooses not to), and its choice is the only one.
 set(HH_HARDENING_COMPILE "")
-if(NOT hh_theirs MATCHES "-f(no-)?stack-protector")
-  list(APPEND HH_HARDENING_COMPILE -fstack-protector-strong)
+set(HH_HARDENING_LINK "")
+if(HH_OWN_FLAGS)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES CXX)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" hh_config)
+  set(hh_theirs "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_C_FLAGS_${hh_config}} ${CMAKE_CXX_FLAGS_${hh_config}}")
+  if(NOT hh_theirs MATCHES "-f(no-)?stack-protector")
+    list(APPEND HH_HARDENING_COMPILE -fstack-protector-strong)
+  endif()
+  if(NOT hh_theirs MATCHES "_FORTIFY_SOURCE")
+    list(APPEND HH_HARDENING_COMPILE -D_FORTIFY_SOURCE=2)
+  endif()
+  set(HH_HARDENING_LINK -Wl,-z,relro,-z,now)
 endif()
-if(NOT hh_theirs MATCHES "_FORTIFY_SOURCE")
-  list(APPEND HH_HARDENING_COMPILE -D_FORTIFY_SOURCE=2)
-endif()
-set(HH_HARDENING_LINK -Wl,-z,relro,-z,now)
 
 # hh_hardened(TARGET): for the deliverables and the libraries they are built from.
 function(hh_hardened target)
+  if(NOT HH_OWN_FLAGS)
+    return()
+  endif()
   target_compile_options(${target} PRIVATE ${HH_HARDENING_COMPILE})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   get_target_property(kind ${target} TYPE)

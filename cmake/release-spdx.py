@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-"""release-spdx.py TARBALL ROOT NAME VERSION SOURCE-SPDX EPOCH: the release's bill of
-materials (SPDX 2.3, JSON) on standard output.
+"""release-spdx.py TARBALL ROOT NAME VERSION SOURCE-SPDX EPOCH SOURCE-TARBALL: the
+release's bill of materials (SPDX 2.3, JSON) on standard output.
 
 The package (the tarball: name, version, licence, SHA-256), each file in it (ROOT holds
 them as packed) with its checksums and licence, and the C library they link as a
@@ -11,7 +11,8 @@ symbol version any file asks for on serves, and that floor, named as a version, 
 be read by a scanner as the library's own release; the comment names it. The source
 tree's document (SOURCE-SPDX) is referred to by namespace and checksum. Nothing in it
 depends on when or where it was made: the creation time is EPOCH, the namespace is
-derived from the tarball's hash."""
+derived from the tarball's hash. The source release (SOURCE-TARBALL, "-" when there is
+none) is a package of its own, the one the release is generated from."""
 import hashlib
 import json
 import os
@@ -20,7 +21,7 @@ import subprocess
 import sys
 import time
 
-tarball, root, name, version, source_doc, epoch = sys.argv[1:]
+tarball, root, name, version, source_doc, epoch, source_tarball = sys.argv[1:]
 LICENCE = "MIT"
 COPYRIGHT = "2026 The handheld-userland authors"
 
@@ -131,5 +132,23 @@ doc = {
          "relatedSpdxElement": "DocumentRef-source:SPDXRef-DOCUMENT"},
     ] + relationships,
 }
+if source_tarball != "-":
+    source = spdx_id("Package", name + "-source")
+    doc["packages"].append({
+        "SPDXID": source,
+        "name": name,
+        "versionInfo": version,
+        "packageFileName": os.path.basename(source_tarball),
+        "supplier": "Organization: The handheld-userland authors",
+        "downloadLocation": "NOASSERTION",
+        "filesAnalyzed": False,
+        "checksums": [{"algorithm": "SHA256", "checksumValue": digest(source_tarball, "sha256")}],
+        "licenseConcluded": LICENCE,
+        "licenseDeclared": LICENCE,
+        "copyrightText": COPYRIGHT,
+        "primaryPackagePurpose": "SOURCE",
+    })
+    doc["relationships"].append({"spdxElementId": package, "relationshipType": "GENERATED_FROM",
+                                 "relatedSpdxElement": source})
 json.dump(doc, sys.stdout, indent=2, sort_keys=False)
 sys.stdout.write("\n")

@@ -1,17 +1,23 @@
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# firmware.sh buildroot|yocto: the project built and installed as that firmware build
-# system builds a CMake package: its toolchain file's shape around Debian's cross
+# firmware.sh buildroot|yocto [LAYOUT]: the project built and installed as that firmware
+# build system builds a CMake package: its toolchain file's shape around Debian's cross
 # compiler and that compiler's own C library, its configure flags and generator, the
 # options our recipe adds (read from the recipe in integration/), its install command
 # into a DESTDIR. Then the installed tree against the release's list, the ELF files,
 # what the build folder holds, the logs, and a program built against the installed
-# library with pkg-config.
+# library with pkg-config. Yocto's LAYOUT: scarthgap (the default: /sbin, poky's flags)
+# or wrynose (its default with systemd: usrmerge, ${base_sbindir} /usr/sbin, 64-bit
+# time); Yocto builds the tree's source release, fetched and unpacked as the recipe says.
 . "$HH_SOURCE/tests/lib/testlib.sh"
-flow=$1
+flow=$1 layout=${2:-scarthgap}
 cc=arm-linux-gnueabi-gcc
 dest=$TESTDIR/target b=$TESTDIR/build
+src=$HH_SOURCE agentdir=/sbin extra=""
 mkdir -p "$b"
+# This tree's release, made from our own device build: the source release the recipes
+# build from, the binary one whose files the install must match.
+bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$TESTDIR/release" 2> /dev/null
 
 # The integrator's own flags, as their toolchain file hands them to CMake: each picks
 # its own fortify level, which must be the one that stays.
@@ -31,11 +37,35 @@ case $flow in
     install() { make -C "$b" DESTDIR="$dest" install/fast; } ;;
   yocto)
     fortify=2
-    flags="-march=armv5te -mtune=arm926ej-s -O2 -pipe -g -feliminate-unused-debug-types -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Wformat-security -Werror=format-security"
-    ldflags="-Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed -fstack-protector-strong -Wl,-z,relro,-z,now"
-    processor=arm
     bb=$(ls "$HH_SOURCE"/integration/yocto/meta-handheld/recipes-core/handheld-userland/*.bb)
-    opts=$(sed -n 's/^EXTRA_OECMAKE *= *"\(.*\)"/\1/p' "$bb" | sed 's|\${base_sbindir}|/sbin|g')
+    bp=$(basename "$bb" .bb | tr _ -)
+    work=$TESTDIR/work dbg=/usr/src/debug/${bp%-*}/${bp##*-}
+    # OE's defaults per series: where things go, the folder the sources unpack into
+    # (S is ${UNPACKDIR}/${BP} or ${WORKDIR}/${BP}), and DEBUG_PREFIX_MAP, which maps S
+    # and B to where the -src package puts the sources (less -fcanon-prefix-map, GCC
+    # 13's: Debian's cross compiler is GCC 12). wrynose adds 64-bit time to the flags.
+    case $layout in
+      wrynose)
+        base_sbindir=/usr/sbin unitdir=/usr/lib/systemd/system unpackdir=$work/sources b=$work/build
+        src=$unpackdir/$bp
+        map="-ffile-prefix-map=$src=$dbg -ffile-prefix-map=$b=$dbg"
+        flags="-march=armv5te -mtune=arm926ej-s -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64 -fstack-protector-strong -O2 -D_FORTIFY_SOURCE=2 -Wformat -Wformat-security -Werror=format-security -O2 -g $map -pipe"
+        ldflags="-Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed -Wl,-z,relro,-z,now" ;;
+      scarthgap)
+        base_sbindir=/sbin unitdir=/lib/systemd/system unpackdir=$work b=$work/build
+        src=$unpackdir/$bp
+        map="-fmacro-prefix-map=$src=$dbg -fdebug-prefix-map=$src=$dbg -fmacro-prefix-map=$b=$dbg -fdebug-prefix-map=$b=$dbg"
+        flags="-march=armv5te -mtune=arm926ej-s -O2 -pipe -g -feliminate-unused-debug-types $map -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Wformat-security -Werror=format-security"
+        ldflags="-Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed $map -fstack-protector-strong -Wl,-z,relro,-z,now" ;;
+      *) echo "firmware.sh yocto: layout scarthgap or wrynose" >&2; exit 2 ;;
+    esac
+    mkdir -p "$b"
+    agentdir=$base_sbindir
+    extra="-rwxr-xr-x /etc/init.d/hotplugd
+-rw-r--r-- $unitdir/hotplugd.service"
+    processor=arm
+    opts=$(sed -n 's/^EXTRA_OECMAKE *= *"\(.*\)"/\1/p' "$bb" | sed "s|\${base_sbindir}|$base_sbindir|g")
+    check "the recipe leaves the flags to OE ($opts)" grep -q -- '-DHH_OWN_FLAGS=OFF' <<< "$opts"
     configure=(-DCMAKE_INSTALL_PREFIX:PATH=/usr -DCMAKE_INSTALL_BINDIR:PATH=bin
                -DCMAKE_INSTALL_SBINDIR:PATH=sbin -DCMAKE_INSTALL_LIBEXECDIR:PATH=libexec
                -DCMAKE_INSTALL_SYSCONFDIR:PATH=/etc -DCMAKE_INSTALL_LIBDIR:PATH=lib
@@ -44,13 +74,46 @@ case $flow in
                -DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON -DFETCHCONTENT_FULLY_DISCONNECTED=ON)
     generator=Ninja
     build() { cmake --build "$b" -j 2; }
-    install() { DESTDIR="$dest" cmake --build "$b" --target install; }
+    # do_install: OE's, then the recipe's own append, its ${NAME}s expanded first, as
+    # BitBake does (quotes or not), with OE's values.
+    append=$(sed -n '/^do_install:append() {$/,/^}$/p' "$bb" | sed '1d;$d')
+    D=$dest S=$src sysconfdir=/etc systemd_system_unitdir=$unitdir
+    for name in D S sysconfdir systemd_system_unitdir base_sbindir; do
+      ref="\${$name}" append=${append//"$ref"/"${!name}"}
+    done
+    testing "the recipe's install step names only OE's folders" "grep -o '\\\${[^}]*}'" "" "$append\n"
+    install() { DESTDIR="$dest" cmake --build "$b" --target install && bash -euc "$append"; }
+    check "the layer ships the project's kernel fragment for the uevent helper" \
+      cmp -s "$HH_SOURCE/integration/kernel/uevent-helper.config" \
+        "$HH_SOURCE/integration/yocto/meta-handheld/recipes-kernel/linux/files/uevent-helper.cfg"
     check "the recipe's licence checksum is LICENSE's" \
-      grep -q "LIC_FILES_CHKSUM = \"file://LICENSE;md5=$(md5sum < "$HH_SOURCE/LICENSE" | cut -c1-32)\"" "$bb" ;;
+      grep -q "LIC_FILES_CHKSUM = \"file://LICENSE;md5=$(md5sum < "$HH_SOURCE/LICENSE" | cut -c1-32)\"" "$bb"
+
+    # Fetch and unpack as the recipe says, with what an integrator's local.conf gives:
+    # where the releases are (a mirror here holding this tree's), and the sum of this
+    # one, which the recipe lets local.conf set (its own pin is a release's).
+    mkdir -p "$TESTDIR/mirror" "$TESTDIR/downloads"
+    cp "$TESTDIR/release/$bp.tar.gz" "$TESTDIR/mirror/"
+    releases=file://$TESTDIR/mirror
+    sum=$(sha256sum < "$TESTDIR/mirror/$bp.tar.gz" | cut -c1-64)
+    uri=$(sed -n 's/^HANDHELD_USERLAND_TARBALL = "\(.*\)"$/\1/p' "$bb" |
+            sed "s|\${HANDHELD_USERLAND_RELEASES}|$releases|g; s|\${BP}|$bp|g")
+    testing "the recipe's source: the source release, from the folder local.conf names" "echo '$uri'" "$releases/$bp.tar.gz\n"
+    check "the recipe fetches it once that folder is named" \
+      grep -qxF "SRC_URI = \"\${@'\${HANDHELD_USERLAND_TARBALL}' if d.getVar('HANDHELD_USERLAND_RELEASES') else ''}\"" "$bb"
+    check "the recipe pins a SHA-256 that local.conf may replace" \
+      grep -Eqx 'HANDHELD_USERLAND_SHA256 \?\?= "[0-9a-f]{64}"' <(grep '^HANDHELD_USERLAND_SHA256 ' "$bb")
+    check "and checks the release against it" grep -qx 'SRC_URI\[sha256sum\] = "${HANDHELD_USERLAND_SHA256}"' "$bb"
+    cp "${uri#file://}" "$TESTDIR/downloads/" &&
+      check "the fetched file has the sum local.conf gives" \
+        [ "$(sha256sum < "$TESTDIR/downloads/$bp.tar.gz" | cut -c1-64)" = "$sum" ]
+    mkdir -p "$unpackdir" && tar -C "$unpackdir" -xzf "$TESTDIR/downloads/$bp.tar.gz"
+    check "it unpacks into OE's default S, which the recipe keeps" \
+      eval '[ -f "$src/CMakeLists.txt" ] && ! grep -q "^S *=" "$bb"' ;;
   *) echo "usage: firmware.sh buildroot|yocto" >&2; exit 2 ;;
 esac
-check "the recipe turns the tests off and puts the agent in /sbin ($opts)" \
-  grep -q -- '-DHH_AGENT_DIR=/sbin' <<< "$opts"
+check "the recipe turns the tests off and puts the agent in $agentdir ($opts)" \
+  grep -q -- "-DHH_AGENT_DIR=$agentdir" <<< "$opts"
 
 cat > "$TESTDIR/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Linux)
@@ -68,7 +131,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 EOF
 
 # shellcheck disable=SC2086 # the recipe's options are words
-check "configures" cmake -S "$HH_SOURCE" -B "$b" -G "$generator" \
+check "configures" cmake -S "$src" -B "$b" -G "$generator" \
   -DCMAKE_TOOLCHAIN_FILE="$TESTDIR/toolchain.cmake" "${configure[@]}" $opts > "$TESTDIR/configure.log" 2>&1 ||
   tail -30 "$TESTDIR/configure.log"
 check "builds" build > "$TESTDIR/build.log" 2>&1 || tail -30 "$TESTDIR/build.log"
@@ -87,17 +150,20 @@ testing "no warning while configuring, building or installing" warnings ""
 
 # The installed tree: the release's files (made from our own device build's install),
 # at the same paths with the same modes, and the library's development files.
-bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$TESTDIR/release" > /dev/null
-want=$( (tar -tvzf "$TESTDIR"/release/handheld-userland-*.tar.gz | awk '$1 !~ /^d/ { print $1, "/" $6 }'
+# The agent's folder is the recipe's; Yocto's recipe adds hotplugd's start-up files.
+want=$( (tar -tvzf "$TESTDIR"/release/handheld-userland-*-*.tar.gz | awk '$1 !~ /^d/ { print $1, "/" $6 }' |
+           sed "s| /sbin/| $agentdir/|"
          printf '%s\n' '-rw-r--r-- /usr/include/accelhost.h' 'lrwxrwxrwx /usr/lib/libaccelhost.so' \
-                       '-rw-r--r-- /usr/lib/pkgconfig/accelhost.pc') | sort -k2)
-testing "installs the release's files and the library's development files, nothing else" \
+                       '-rw-r--r-- /usr/lib/pkgconfig/accelhost.pc'
+         [ -z "$extra" ] || echo "$extra") | sort -k2)
+testing "installs the release's files, the library's development files and the recipe's own, nothing else" \
   "cd '$dest' && find . ! -type d -printf '%M /%P\n' | sort -k2" "$want\n"
 check "the namelink leads to the SONAME file" [ "$(readlink "$dest/usr/lib/libaccelhost.so")" = libaccelhost.so.0 ]
-check "the listener runs the agent where it was installed" grep -qx /sbin/hotplug <(strings "$dest/sbin/hotplugd")
+check "the listener's compiled-in agent is the installed one ($agentdir/hotplug)" \
+  eval '[ -x "$dest$agentdir/hotplug" ] && strings "$dest$agentdir/hotplugd" | grep -qx "$agentdir/hotplug"' 
 
 has() { grep -Eq -- "$2" <<< "$1"; }
-for f in sbin/hotplug sbin/hotplugd usr/bin/blockdiff usr/bin/sdmgr usr/bin/screentext usr/bin/tallyfile \
+for f in ${agentdir#/}/hotplug ${agentdir#/}/hotplugd usr/bin/blockdiff usr/bin/sdmgr usr/bin/screentext usr/bin/tallyfile \
          usr/lib/libaccelhost.so.0; do
   [ -f "$dest/$f" ] || continue
   check "$f is 32-bit ARM" has "$(readelf -hW "$dest/$f")" 'Machine: +ARM'
@@ -113,6 +179,34 @@ testing "every source compiled with their _FORTIFY_SOURCE=$fortify, and only tha
   "grep -o -- '-D_FORTIFY_SOURCE=[0-9]*' | sort -u" "-D_FORTIFY_SOURCE=$fortify\n" "$commands\n"
 testing "every source compiled with a stack protector" \
   "grep -vc -- '-fstack-protector-strong'" "0\n" "$commands\n"
+
+# Yocto: OE's maps of the source and build folders are the only ones (none of ours
+# after them), so the debug information names the sources where OE's -src package puts
+# them, and no path of the build machine is left in what is installed.
+if [ "$flow" = yocto ]; then
+  testing "every source compiled with OE's source path maps, and only those" \
+    "grep -o -- '-f[a-z]*-prefix-map=[^ ]*' | sort -u" "$(tr ' ' '\n' <<< "$map" | sort -u)\n" "$commands\n"
+  # The source and folder each unit names: DW_AT_name and DW_AT_comp_dir.
+  debug_paths() {
+    local f
+    for f in "$dest$agentdir"/* "$dest"/usr/bin/* "$dest"/usr/lib/libaccelhost.so.0; do
+      readelf --debug-dump=info "$f" | sed -n 's/.*DW_AT_\(name\|comp_dir\) *:.*: \(\/.*\)$/\2/p'
+    done | sort -u
+  }
+  paths=$(debug_paths)
+  check "the debug information names the agent's source at $dbg" grep -qx "$dbg/hotplug/hotplug.cpp" <<< "$paths"
+  testing "every source folder and absolute source file it names is under $dbg" \
+    "grep -Evx '$dbg(/.*)?'" "" "$paths\n"
+  testing "no path of the build machine in what is installed" "grep -rlF '$TESTDIR' '$dest'" ""
+  # hotplugd's start-up, as the recipe installs it, starts the installed daemon.
+  check "the start script runs $agentdir/hotplugd" grep -qx "DAEMON=$agentdir/hotplugd" "$dest/etc/init.d/hotplugd"
+  if command -v systemd-analyze > /dev/null; then
+    check "systemd accepts the unit in the installed tree" \
+      systemd-analyze verify --root="$dest" "$dest$unitdir/hotplugd.service"
+  else
+    echo "skipped: systemd-analyze verify (no systemd-analyze here)"
+  fi
+fi
 
 # The build folder holds the deliverables and what they are made from: objects of their
 # own folders, the screen text tool's drawing library. CMake's compiler probes aside.

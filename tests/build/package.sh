@@ -4,11 +4,13 @@
 # deliverables at their device paths, no top-level folder, owned by 0/0 as numbers,
 # programs 0755 and the library 0644 under its SONAME, all stripped; every member with
 # the last commit's time, in name order, and gzip without a name or time of its own.
+# Beside it the source release: the last commit's tree, nothing else, in one folder; and
+# from a tree with no git checkout of its own, the binary release alone.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 bits=$1
 out=$TESTDIR/pkg
 bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$out"
-tarball=$(ls "$out"/handheld-userland-*.tar.gz)
+tarball=$(ls "$out"/handheld-userland-*-*.tar.gz)
 check "the tarball is named with version and target ($(basename "$tarball"))" \
   grep -Eq '^handheld-userland-[0-9]+\.[0-9]+\.[0-9]+-[a-z0-9_]+\.tar\.gz$' <<< "$(basename "$tarball")"
 
@@ -46,4 +48,43 @@ if [ "$bits" = 32 ]; then
   soname=$(readelf -d "$root/usr/lib/libaccelhost.so.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   check "libaccelhost's SONAME is its file name" [ "$soname" = libaccelhost.so.0 ]
 fi
+
+# The source release.
+version=$(sed -n 's/^version\t//p' "$HH_BUILD/release.manifest")
+srctar=$out/handheld-userland-$version.tar.gz
+prefix=handheld-userland-$version/
+check "the source release is there ($(basename "$srctar"))" [ -f "$srctar" ]
+testing "source release: the last commit's files, each under $prefix" \
+  "tar -tzf '$srctar' | grep -v '/\$'" \
+  "$(git -C "$HH_SOURCE" ls-tree -r --name-only HEAD | sed "s|^|$prefix|")\n"
+srcroot=$TESTDIR/srcroot
+mkdir -p "$srcroot" && tar -C "$srcroot" -xzf "$srctar"
+check "source release: each file's bytes and mode are the last commit's" \
+  git -C "$HH_SOURCE" --work-tree="$srcroot/$prefix" diff --quiet HEAD --
+srcmembers() {
+  python3 -c 'import sys, tarfile
+for m in tarfile.open(sys.argv[1]):
+    print(m.uid, m.gid, m.mtime, "%o" % m.mode, "dir" if m.isdir() else "file" if m.isfile() else "other")' "$srctar" | sort -u
+}
+testing "source release: owner 0/0, the last commit's time, modes 0644/0755, files and folders only" \
+  srcmembers "0 0 $epoch 644 file\n0 0 $epoch 755 dir\n0 0 $epoch 755 file\n"
+testing "source release: gzip header without time stamp or file name" \
+  "od -An -tu1 -j3 -N5 '$srctar' | tr -s ' '" " 0 0 0 0 0\n"
+
+# Built from the unpacked source release, inside a repository that is not its own: the
+# commit that repository has is no time of this tree's, and there is nothing to archive.
+outer=$TESTDIR/outer
+git init -q "$outer" && mv "$srcroot/$prefix" "$outer/src"
+git -C "$outer" -c user.name=x -c user.email=x@x commit -q --allow-empty -m outer
+sed "s|^source\t.*|source\t$outer/src|" "$HH_BUILD/release.manifest" > "$TESTDIR/unpacked.manifest"
+testing "from an unpacked source release, without SOURCE_DATE_EPOCH: refused" \
+  "env -u SOURCE_DATE_EPOCH bash '$HH_SOURCE/cmake/release.sh' '$TESTDIR/unpacked.manifest' '$TESTDIR/u1' 2>&1; echo \$?" \
+  "release: set SOURCE_DATE_EPOCH, or build from a git checkout\n1\n"
+testing "from an unpacked source release with SOURCE_DATE_EPOCH: the binary release, no source release, said so" \
+  "SOURCE_DATE_EPOCH=$epoch bash '$HH_SOURCE/cmake/release.sh' '$TESTDIR/unpacked.manifest' '$TESTDIR/u2' 2>&1 >/dev/null;
+   echo \$?; cd '$TESTDIR/u2' && ls && sha256sum -c SHA256SUMS" \
+  "release: $outer/src is no git checkout of its own: no source release handheld-userland-$version.tar.gz\n0
+SHA256SUMS\n$(basename "${tarball%.tar.gz}").spdx.json\n$(basename "$tarball")\nhandheld-userland-$version.source.spdx
+$(basename "$tarball"): OK\n$(basename "${tarball%.tar.gz}").spdx.json: OK\nhandheld-userland-$version.source.spdx: OK\n"
+check "and the same binary tarball as from the checkout" cmp -s "$tarball" "$TESTDIR/u2/$(basename "$tarball")"
 finish

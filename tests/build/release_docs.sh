@@ -5,17 +5,19 @@
 # SPDX 2.3 document (the package with VERSION and its licence, each file with its
 # checksums, the C library as a dependency of no asserted version, its comment naming
 # the newest symbol version the files ask for, at most GLIBC_<GLIBC>, "-" for any), and
-# the source tree's document from the REUSE tool; both fixed by the last commit's time.
+# the source tree's document from the REUSE tool; both fixed by the last commit's time,
+# both naming the source release by its checksum.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 version=$1 glibc=$2
 out=$TESTDIR/pkg
 bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$out"
-tarball=$(ls "$out"/handheld-userland-*.tar.gz)
+tarball=$(ls "$out"/handheld-userland-*-*.tar.gz)
+srctar=$out/handheld-userland-$version.tar.gz
 release=$(basename "$tarball")
 epoch=$(git -C "$HH_SOURCE" log -1 --format=%ct)
 
-testing "SHA256SUMS: the tarball and both documents, all good" "cd '$out' && sha256sum -c SHA256SUMS" \
-  "$release: OK\n${release%.tar.gz}.spdx.json: OK\nhandheld-userland-$version.source.spdx: OK\n"
+testing "SHA256SUMS: the tarball, both documents and the source release, all good" "cd '$out' && sha256sum -c SHA256SUMS" \
+  "$release: OK\n${release%.tar.gz}.spdx.json: OK\nhandheld-userland-$version.source.spdx: OK\nhandheld-userland-$version.tar.gz: OK\n"
 testing "a changed byte is caught" \
   "cp -r '$out' '$TESTDIR/bad' && flip '$TESTDIR/bad/$release' 100 &&
    cd '$TESTDIR/bad' && sha256sum --quiet -c SHA256SUMS 2>/dev/null; echo \$?" "$release: FAILED\n1\n"
@@ -24,9 +26,9 @@ testing "a changed byte is caught" \
 # the files into a folder of its own to read their symbol versions.
 mkdir "$TESTDIR/unpacked"
 python3 - "$tarball" "${tarball%.tar.gz}.spdx.json" "$out/handheld-userland-$version.source.spdx" \
-  "$version" "$glibc" "$epoch" "$HH_SOURCE" "$TESTDIR/unpacked" > "$TESTDIR/findings" <<'PY' || fail "the checker ran to its end"
+  "$version" "$glibc" "$epoch" "$HH_SOURCE" "$TESTDIR/unpacked" "$srctar" > "$TESTDIR/findings" <<'PY' || fail "the checker ran to its end"
 import hashlib, json, os, re, subprocess, sys, tarfile, time
-tarball, sbom, source, version, glibc, epoch, src, unpacked = sys.argv[1:]
+tarball, sbom, source, version, glibc, epoch, src, unpacked, srctar = sys.argv[1:]
 doc = json.load(open(sbom))
 def say(ok, what, detail=""):
     print("ok " + what if ok else "bad %s: %s" % (what, detail))
@@ -95,6 +97,18 @@ tracked = [f for f in subprocess.run(["git", "-C", src, "ls-files"], capture_out
            if not re.match(r"(LICENSE|LICENSES/|\.reuse/)", f)]  # the licences themselves
 listed = set(re.findall(r"^FileName: \./(.*)$", text, re.M))
 say(not set(tracked) - listed, "source document: every tracked file", sorted(set(tracked) - listed)[:5])
+src_blob = open(srctar, "rb").read()
+src_sha, src_sha1 = hashlib.sha256(src_blob).hexdigest(), hashlib.sha1(src_blob).hexdigest()
+srcpkg = [p for p in doc["packages"] if p.get("packageFileName") == os.path.basename(srctar)]
+say(len(srcpkg) == 1 and srcpkg[0]["checksums"] == [{"algorithm": "SHA256", "checksumValue": src_sha}]
+    and (srcpkg[0]["name"], srcpkg[0]["versionInfo"], srcpkg[0]["licenseDeclared"]) == ("handheld-userland", version, "MIT"),
+    "the source release: a package with its SHA-256, name, version, licence", srcpkg)
+if srcpkg:
+    say((pkg["SPDXID"], "GENERATED_FROM", srcpkg[0]["SPDXID"]) in rel, "the release is generated from the source release")
+block = text[text.find("PackageFileName: " + os.path.basename(srctar)):]
+say("PackageChecksum: SHA256: " + src_sha in block.split("\n\n")[0] and "PackageChecksum: SHA1: " + src_sha1 in block.split("\n\n")[0]
+    and re.search(r"^Relationship: SPDXRef-DOCUMENT describes SPDXRef-Package-handheld-userland-source$", text, re.M) is not None,
+    "source document: the source release as a package with its checksums, described")
 PY
 while read -r verdict what; do
   if [ "$verdict" = ok ]; then pass "$what"; else fail "$what"; fi

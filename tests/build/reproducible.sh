@@ -3,13 +3,15 @@
 # The release of the last commit, built twice from two clones and compared byte for
 # byte: one as root in a short path, umask 022, two jobs, UTC; the other as an
 # unprivileged user (nobody) in "a much longer path/handheld userland", umask 077, one
-# job (files made in another order), another time zone, seconds later. Only the
-# deliverables and the release are built. When they differ, diffoscope says where.
+# job (files made in another order), another time zone, seconds later, git set to give
+# archives the user's umask. Only the deliverables and the release are built. When they
+# differ, diffoscope says where.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 chmod 755 "$TESTDIR"
 one=$TESTDIR/a
 two="$TESTDIR/a much longer path/handheld userland"
 mkdir -p "$TESTDIR/home"
+printf '[tar]\n\tumask = user\n' > "$TESTDIR/home/.gitconfig"
 head=$(git -C "$HH_SOURCE" rev-parse HEAD)
 for tree in "$one" "$two"; do
   git clone -q "$HH_SOURCE" "$tree" && git -C "$tree" checkout -q "$head"
@@ -36,7 +38,7 @@ check "built as nobody, umask 077" \
 check "the second build's files are nobody's" [ "$(stat -c %U "$two/build/device/SHA256SUMS")" = nobody ]
 
 for f in handheld-userland-1.0.0-armv5te.tar.gz handheld-userland-1.0.0-armv5te.spdx.json \
-         handheld-userland-1.0.0.source.spdx SHA256SUMS; do
+         handheld-userland-1.0.0.source.spdx handheld-userland-1.0.0.tar.gz SHA256SUMS; do
   a=$one/build/device/$f b=$two/build/device/$f
   if [ -f "$a" ] && [ -f "$b" ] && cmp -s "$a" "$b"; then pass "$f: the same bytes"; else
     fail "$f: the builds differ"
