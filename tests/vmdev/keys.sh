@@ -27,9 +27,10 @@ testing "a release tarball given that is not there: says so" \
 
 # a_run NAME: a whole run, the stand-in device powering off at once; the stand-ins' log
 # then holds its calls.
+vm_run() { "${vm[@]}" sh true 2>&1; echo "status $?"; }
 a_run() {
   : > "$STANDIN/log"
-  testing "$1: the run succeeds" "${vm[*]} sh true 2>&1; echo \"status \$?\"" "booted\nstatus 0\n"
+  testing "$1: the run succeeds" vm_run "booted\nstatus 0\n"
 }
 listing() { cpio -it --quiet < "$BUILD/vmdev/base.cpio"; }
 compiled() { grep '^arm-linux-gnueabi-gcc ' "$STANDIN/log" | awk '{ print $NF }' | sed 's|.*/||'; }
