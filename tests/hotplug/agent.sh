@@ -89,7 +89,7 @@ has_row() {
 check "the handler tables: the main one, and one for each of its subsystems" \
   [ "$(printf '%s\n' "${!TABLE[@]}" | sort | tr '\n' ' ')" = "$(printf '%s\n' main ${TABLE[main]-} | sort | tr '\n' ' ')" ]
 for t in ${TABLE[main]-}; do
-  for l in ${TABLE[$t]}; do check "the $t table's action $l: its event has a row (events.sh)" has_row "$t" "$l"; done
+  for l in ${TABLE[$t]-}; do check "the $t table's action $l: its event has a row (events.sh)" has_row "$t" "$l"; done
 done
 
 # The status table and the prefix rule. Columns: name | ACTION | arguments | the agent's
@@ -130,9 +130,10 @@ lacking_rows() {
   selects main "${m}_"; [ -z "$REPLY" ] && echo "$m and one more character|remove|${m}_"
   selects main "${1^}"; [ -z "$REPLY" ] && echo "subsystem compared case-sensitively (${1^})|add|${1^}"
   for t in ${TABLE[main]}; do
+    [ -n "${TABLE[$t]-}" ] || continue  # the check above fails
     for o in ${TABLE[main]}; do
       [ "$o" = "$t" ] && continue
-      for l in ${TABLE[$o]}; do
+      for l in ${TABLE[$o]-}; do
         selects "$t" "$l"; [ -z "$REPLY" ] && echo "$t, ACTION of another table ($l)|$l|$t"
       done
     done
