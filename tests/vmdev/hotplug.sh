@@ -51,12 +51,12 @@ guest_rows() {
   done < "$1"
 }
 # app_rows < ROWS: what the device says of the USB application for the rows whose agent
-# ends it, as testing expects it.
+# ends it.
 app_rows() {
   local "${EVENT_FIELDS[@]}" row
   while IFS= read -r row; do
     event_read "$row"
-    case ";$starts;" in *";kill -9 tethermode.vxe;"*) printf '%s: application 137\\n' "$name" ;; esac
+    case ";$starts;" in *";kill -9 tethermode.vxe;"*) echo "$name: application 137" ;; esac
   done
 }
 # The burst: ten rounds of a cable plugged, a memory device's event, the cable pulled,
@@ -134,7 +134,7 @@ check_hotplug() {
     agent_logs+=$(booted_logs "$logs"; echo x) agent_logs=${agent_logs%x}
   done < "$TESTDIR/agent.rows"
   testing "$who, the real agent: the USB application killed by the pipeline's signal 9" \
-    "cat $c/agent.app" "$(app_rows < "$TESTDIR/agent.rows")"
+    "cat $c/agent.app" "$(app_rows < "$TESTDIR/agent.rows")\n"
   testing "$who, the real agent: what each event's agent started, with the event's ACTION and SEQNUM, in order" \
     "grep '^run ' $c/agent.journal" "$agent_want"
   # agent_ends JOURNAL SEQ0: the SEQNUMs of the agents' recorded ends, less SEQ0, in order.
