@@ -41,35 +41,111 @@ seen() {
     -e '/^sync$/p' -e '/^fork /p' -e '/^system /p'
 }
 
+# The agent's events, the table every harness reads (events.sh), and its log lines.
+. "$HH_SOURCE/tests/hotplug/events.sh"
+# log_expected TEXT: the journal's record of the agent's log line TEXT (as the log shows
+# it), as testing's EXPECTED takes it (printf %b: its backslashes doubled), in REPLY.
+log_expected() { REPLY="log <14> hotplug: ${1//\\/\\\\}\n"; }
+# row_logged NAME: the records of the row NAME's log lines, in REPLY.
+row_logged() {
+  local "${EVENT_FIELDS[@]}" line out=""
+  local -a LOG_LINES
+  event_read "${EVENT_ROW[$1]}"
+  event_logs "$logs"
+  for line in "${LOG_LINES[@]+"${LOG_LINES[@]}"}"; do log_expected "$line"; out+=$REPLY; done
+  REPLY=$out
+}
+row_logged 'cable plugged'; CALL_ADD=$REPLY
+row_logged 'cable pulled'; CALL_REMOVE=$REPLY
+log_expected "$LOG_USAGE"; USAGE=$REPLY
+log_expected "$LOG_NO_SCRIPT"; NO_SCRIPT=$REPLY
+log_expected "$LOG_FORK"; FORK=$REPLY
+
+# The handler tables as the agent's sources hold them (hotplug/*.cpp): TABLE[NAME] its
+# labels in order; "main" is the subsystems' table, each other one is named after its
+# subsystem. The cases that hang on what a table holds or lacks are made from them, so
+# that a new action or subsystem moves those cases, never breaks one.
+declare -A TABLE
+while read -r t labels; do TABLE[$t]=$labels; done < <(awk '
+  /subsystem_entry [a-z_]+_subsystem\[\] = \{/ { t = $0; sub(/.*subsystem_entry /, "", t); sub(/_subsystem\[.*/, "", t); l = t; next }
+  t != "" && /\{"[^"]*",/ { s = $0; sub(/^[^"]*"/, "", s); sub(/".*/, "", s); l = l " " s; next }
+  t != "" && /^\};/ { print l; t = "" }' "$HH_SOURCE"/hotplug/*.cpp)
+# selects TABLE WORD: the label the prefix rule takes for WORD (the first that begins
+# with WORD), in REPLY; empty when it takes none.
+selects() { local l; REPLY=""; for l in ${TABLE[$1]-}; do [[ $l == "$2"* ]] && { REPLY=$l; return 0; }; done; }
+# leading TABLE LABEL N: the shortest leading part of LABEL, N characters or more, that
+# selects LABEL, in REPLY.
+leading() {
+  local n
+  for ((n = $3; n < ${#2}; n++)); do selects "$1" "${2:0:n}"; [ "$REPLY" = "$2" ] && { REPLY=${2:0:n}; return 0; }; done
+  REPLY=$2
+}
+# has_row SUBSYSTEM ACTION: passes when an event's row has them.
+has_row() {
+  local "${EVENT_FIELDS[@]}" row
+  while IFS= read -r row; do event_read "$row"; [ "$subsystem|$action" = "$1|$2" ] && return 0; done < <(event_rows)
+  return 1
+}
+check "the handler tables: the main one, and one for each of its subsystems" \
+  [ "$(printf '%s\n' "${!TABLE[@]}" | sort | tr '\n' ' ')" = "$(printf '%s\n' main ${TABLE[main]-} | sort | tr '\n' ' ')" ]
+for t in ${TABLE[main]-}; do
+  for l in ${TABLE[$t]-}; do check "the $t table's action $l: its event has a row (events.sh)" has_row "$t" "$l"; done
+done
+
 # The status table and the prefix rule. Columns: name | ACTION | arguments | the agent's
 # status and its children's, then what the journal shows. The events themselves, as the
 # kernel raises them, are the shared table's, further down.
-CALL_ADD='log <14> hotplug: gadget_add++++++++++++++call\\n'
-CALL_REMOVE='log <14> hotplug: gadget_remove++++++++++++++call\\n'
 FLUSH='run /usr/bin/sync [] ACTION=remove\nend /usr/bin/sync\nrun /usr/velmo/blkdrain [/dev/ubiblock0] ACTION=remove\nend /usr/velmo/blkdrain\n'
+leading main power_off 3; POW=$REPLY
+leading main power_off 5; POWER=$REPLY
+leading gadget add 1; A=$REPLY
 while IFS='|' read -r name action args want; do
   testing "$name" 'event "" "$action" "$args" && seen' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
-no argument                         |add      |                 |agent exit 1\nlog <14> hotplug: .....error.........\n
-two arguments, no handler runs      |add      |gadget add       |agent exit 1\nlog <14> hotplug: .....error.........\n
-unknown subsystem                   |add      |usb              |agent exit 1\n
-subsystem longer than its label     |add      |gadgets          |agent exit 1\n
-power_off and one more character    |remove   |power_off_       |agent exit 1\n
-subsystem compared case-sensitively |add      |Gadget           |agent exit 1\n
-empty argument selects gadget       |add      |''               |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=add\nend /etc/hotplug/linkup.sh\n
-pow selects power_off               |remove   |pow              |agent exit 1\norphan exit 1\n$FLUSH
-first five letters select power_off |remove   |power            |agent exit 1\norphan exit 1\n$FLUSH
+no argument                         |add      |                 |agent exit 1\n${USAGE}
+two arguments, no handler runs      |add      |gadget add       |agent exit 1\n${USAGE}
+empty argument selects gadget       |add      |''               |agent exit 1\norphan exit 0\n${CALL_ADD}run /etc/hotplug/linkup.sh [] ACTION=add\nend /etc/hotplug/linkup.sh\n
+$POW selects power_off              |remove   |$POW             |agent exit 1\norphan exit 1\n$FLUSH
+$POWER selects power_off            |remove   |$POWER           |agent exit 1\norphan exit 1\n$FLUSH
 gadget without ACTION               |unset    |gadget           |agent exit 1\n
 power_off without ACTION            |unset    |power_off        |agent exit 1\n
-gadget, ACTION of another table     |change   |gadget           |agent exit 1\n
-power_off, ACTION of another table  |add      |power_off        |agent exit 1\n
-gadget, remove and one more         |removed  |gadget           |agent exit 1\n
-power_off, remove and one more      |removex  |power_off        |agent exit 1\n
-power_off, ACTION in capitals       |CHANGE   |power_off        |agent exit 1\n
-gadget, empty ACTION selects add    |         |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=\nend /etc/hotplug/linkup.sh\n
-gadget, a leading part of add       |a        |gadget           |agent exit 1\norphan exit 0\n$CALL_ADD\nrun /etc/hotplug/linkup.sh [] ACTION=a\nend /etc/hotplug/linkup.sh\n
+gadget, empty ACTION selects add    |         |gadget           |agent exit 1\norphan exit 0\n${CALL_ADD}run /etc/hotplug/linkup.sh [] ACTION=\nend /etc/hotplug/linkup.sh\n
+gadget, a leading part of add ($A)  |$A       |gadget           |agent exit 1\norphan exit 0\n${CALL_ADD}run /etc/hotplug/linkup.sh [] ACTION=$A\nend /etc/hotplug/linkup.sh\n
 TABLE
 )
+# What the tables lack, each refused with status 1 and nothing done: a subsystem of the
+# kernel's other events, the first subsystem with one more character and capitalised,
+# the last with one more; for each handler table, each ACTION of another table that it
+# lacks, its last ACTION with one more character, its first in capitals.
+lacking_rows() {
+  local "${EVENT_FIELDS[@]}" row t o l m
+  while IFS= read -r row; do
+    event_read "$row"
+    selects main "$subsystem"
+    [ -z "$REPLY" ] && { echo "unknown subsystem ($subsystem)|add|$subsystem"; break; }
+  done < <(event_rows)
+  set -- ${TABLE[main]}
+  m=${!#}
+  selects main "${1}s"; [ -z "$REPLY" ] && echo "subsystem longer than its label (${1}s)|add|${1}s"
+  selects main "${m}_"; [ -z "$REPLY" ] && echo "$m and one more character|remove|${m}_"
+  selects main "${1^}"; [ -z "$REPLY" ] && echo "subsystem compared case-sensitively (${1^})|add|${1^}"
+  for t in ${TABLE[main]}; do
+    [ -n "${TABLE[$t]-}" ] || continue  # the check above fails
+    for o in ${TABLE[main]}; do
+      [ "$o" = "$t" ] && continue
+      for l in ${TABLE[$o]-}; do
+        selects "$t" "$l"; [ -z "$REPLY" ] && echo "$t, ACTION of another table ($l)|$l|$t"
+      done
+    done
+    set -- ${TABLE[$t]}
+    l=${!#}
+    selects "$t" "${l}x"; [ -z "$REPLY" ] && echo "$t, $l and one more|${l}x|$t"
+    selects "$t" "${1^^}"; [ -z "$REPLY" ] && echo "$t, ACTION in capitals|${1^^}|$t"
+  done
+}
+while IFS='|' read -r name action args; do
+  testing "$name" 'event "" "$action" "$args" && seen' "agent exit 1\n"
+done < <(lacking_rows)
 
 testing "attach script inherits the event's variables" \
   'event "export DEVPATH=/devices/gadget;" add gadget -c "env DEVPATH" >/dev/null && journal | grep "^run "' \
@@ -81,7 +157,6 @@ testing "attach script inherits the event's variables" \
 # has then done its next step, and the journal shows it before that end. Before an
 # event whose agent ends the USB application, the application runs; before the
 # broadcast, a bystander that has taken SIGQUIT over does (in_device.sh).
-. "$HH_SOURCE/tests/hotplug/events.sh"
 
 # started ACTION STARTS: the records the sandbox's stand-ins leave for what a row starts.
 started() {
@@ -99,8 +174,8 @@ started() {
 # sandbox_event ROW [ACTION]: runs the row's event (with another ACTION, when given, that
 # must select the same handler) and checks it.
 sandbox_event() {
-  local name subsystem action raise devpath status child starts logs
-  IFS='|' read -r name subsystem action raise devpath status child starts logs <<< "$1"
+  local "${EVENT_FIELDS[@]}"
+  event_read "$1"
   [ $# -gt 1 ] && { action=$2; name="$name (ACTION '$2')"; }
   local how=agent app=no broadcast=no
   case ";$starts;" in *";kill -9 tethermode.vxe;"*) app=yes how=with_application ;; esac
@@ -127,9 +202,9 @@ sandbox_event() {
   fi
   testing "$name: statuses" 'echo "$out"' "$want\n"
   local logged="" line
-  local -a lines
-  IFS=';' read -ra lines <<< "$logs"
-  for line in "${lines[@]+"${lines[@]}"}"; do logged+="log <14> hotplug: ${line//\\/\\\\}\n"; done
+  local -a LOG_LINES
+  event_logs "$logs"
+  for line in "${LOG_LINES[@]+"${LOG_LINES[@]}"}"; do log_expected "$line"; logged+=$REPLY; done
   local runs
   runs=$(started "$action" "$starts")
   [ -n "$runs" ] && runs+='\n'
@@ -143,7 +218,8 @@ sandbox_event() {
 while IFS= read -r row; do sandbox_event "$row"; done < <(event_rows)
 # The prefix rule, with the handlers' whole work: "rem" selects "remove", an empty
 # ACTION selects "change".
-sandbox_event "$(event_row 'cable pulled')" rem
+leading gadget remove 3
+sandbox_event "$(event_row 'cable pulled')" "$REPLY"
 sandbox_event "$(event_row 'power key')" ""
 
 # No shell for the flush (no process can be made): sync(2) in its place, statuses as
@@ -166,9 +242,9 @@ STATE=$TESTDIR/state
 STATE=$TESTDIR/noscripts
 sim sh 'rm /etc/hotplug/linkup.sh; chmod a-x /etc/hotplug/linkdown.sh'
 testing "missing attach script" 'event "" add gadget && seen' \
-  "agent exit 1\norphan exit 0\n$CALL_ADD\nlog <14> hotplug: .....error debug..........\n"
+  "agent exit 1\norphan exit 0\n${CALL_ADD}${NO_SCRIPT}"
 testing "detach script not executable" 'event "" remove gadget | head -1 && seen' \
-  "agent exit 0\n$CALL_REMOVE\nlog <14> hotplug: .....error debug..........\nrun kill [...]\nend kill\n"
+  "agent exit 0\n${CALL_REMOVE}${NO_SCRIPT}run kill [...]\nend kill\n"
 STATE=$TESTDIR/state
 
 # A refused fork: the handlers' results stand; no child, nothing started. The power
@@ -176,10 +252,10 @@ STATE=$TESTDIR/state
 while IFS='|' read -r name action args want; do
   testing "fork refused: $name" 'event "" "$action" "$args" -c "fork fail" && seen' "$want"
 done < <(sed 's/ *| */|/g' <<TABLE
-gadget add        |add     |gadget     |agent exit 1\n$CALL_ADD\nlog <14> hotplug: fork failed.\nfork refused\n
-gadget remove     |remove  |gadget     |agent exit 0\n$CALL_REMOVE\nlog <14> hotplug: fork failed.\nfork refused\n
-power_off change  |change  |power_off  |agent exit 1\nlog <14> hotplug: fork failed.\nfork refused\nsync\n
-power_off remove  |remove  |power_off  |agent exit 1\nlog <14> hotplug: fork failed.\nfork refused\nsync\n
+gadget add        |add     |gadget     |agent exit 1\n${CALL_ADD}${FORK}fork refused\n
+gadget remove     |remove  |gadget     |agent exit 0\n${CALL_REMOVE}${FORK}fork refused\n
+power_off change  |change  |power_off  |agent exit 1\n${FORK}fork refused\nsync\n
+power_off remove  |remove  |power_off  |agent exit 1\n${FORK}fork refused\nsync\n
 TABLE
 )
 

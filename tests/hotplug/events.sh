@@ -27,15 +27,35 @@ a memory device|mem|change|/sys/devices/virtual/mem/null/uevent change|/devices/
 a module|module|change|/sys/module/standin/uevent change|/module/standin|1|-||
 a block device|block|change|/sys/block/mmcblk0/uevent change|/devices/*/block/mmcblk0|1|-||'
 
+# The log lines are written as the log shows them (a line feed the agent logs is "\n",
+# two characters), and every harness takes them from here.
+
+# The agent's log lines that no row's event logs, as the log shows them.
+LOG_USAGE='.....error.........'             # not one argument
+LOG_NO_SCRIPT='.....error debug..........'  # a script that cannot be started
+LOG_FORK='fork failed.'                     # a refused fork
+
 # event_rows: the rows, one a line.
 event_rows() { printf '%s\n' "$EVENTS"; }
+
+# EVENT_FIELDS, event_read ROW: the one reader of a row. It sets the variables named in
+# EVENT_FIELDS, in the row's order (the caller's own after local "${EVENT_FIELDS[@]}").
+EVENT_FIELDS=(name subsystem action raise devpath status child starts logs)
+event_read() { IFS='|' read -r "${EVENT_FIELDS[@]}" <<< "$1"; }
 
 # event_starts STARTS: what a row starts, one a line, the program first, so that
 # "read -r prog args" takes it apart. (Builtins only here: the harnesses call these for
 # every event of a burst, and a process costs milliseconds on the build machine.)
 event_starts() { [ -z "$1" ] || printf '%s\n' "${1//;/$'\n'}"; }
+# event_logs LOGS: a row's log lines, as the log shows them, into the array LOG_LINES
+# (the caller's own after local -a LOG_LINES).
+event_logs() { LOG_LINES=(); [ -z "$1" ] || IFS=';' read -ra LOG_LINES <<< "$1"; }
 
 # EVENT_ROW[NAME], event_row NAME: the row of that name.
 declare -gA EVENT_ROW
-while IFS= read -r _row; do EVENT_ROW[${_row%%|*}]=$_row; done <<< "$EVENTS"
+event_index() {
+  local "${EVENT_FIELDS[@]}" row
+  while IFS= read -r row; do event_read "$row"; EVENT_ROW[$name]=$row; done <<< "$EVENTS"
+}
+event_index
 event_row() { [ -z "${EVENT_ROW[$1]-}" ] || printf '%s\n' "${EVENT_ROW[$1]}"; }

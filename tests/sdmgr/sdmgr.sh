@@ -130,22 +130,26 @@ else
 fi
 
 # The mount point: a missing one is made, 0755 whatever the umask; a file or link in its
-# place is logged and left as it is; the mount goes on in each case. Each case has a
-# root tree of its own.
+# place is logged and left as it is; the mount goes on in each case, under the caller's
+# umask (vfat takes a mount's file modes from it: a umask of 0 makes the card's files
+# writable by all). The mount stand-in is wrapped to write its umask to /mnt/umask.
+# Each case has a root tree of its own.
 mkdir_start='log main()\nlog main() cmd=0\nlog main() cmd=CMD_MOUNT\nlog main() Go to mkdir()!!!\nlog Mount(dev=0)\nlog CheckMount(dev=0)\n'
-while IFS='|' read -r place setup what after; do
+umask_mount='mv /usr/bin/mount /usr/bin/mount.sim && printf "#!/bin/sh\nm=\$(umask)\n(umask 022; echo \$m > /mnt/umask)\nexec /usr/bin/mount.sim \"\$@\"\n" > /usr/bin/mount && chmod 755 /usr/bin/mount'
+while IFS='|' read -r place setup what after mask; do
   root=$TESTDIR/mp-$place/root
   testing "mount point $place: logged, mounted all the same" \
-    'STATE=$TESTDIR/mp-$place run_sdmgr "umask 022; touch $p1; $setup" mount 2>/dev/null' \
+    'STATE=$TESTDIR/mp-$place run_sdmgr "umask 022; touch $p1; $umask_mount; $setup" mount 2>/dev/null' \
     "Mount device...\nstatus 0\n${mkdir_start}log mount=1\nrun mount [$opts $p1 /mnt/sd]\n"
   check "mount point $place: $what" eval "$after"
+  testing "mount point $place: the mount runs under the caller's umask" 'cat "$root/mnt/umask"' "$mask\n"
 done <<'CASES'
-missing|rmdir /mnt/sd|made as a directory, mode 0755|[ -d "$root/mnt/sd" ] && [ ! -L "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]
-missing-umask077|rmdir /mnt/sd; umask 077|made with mode 0755 all the same|[ -d "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]
-missing-umask777|rmdir /mnt/sd; umask 777|made with mode 0755 all the same|[ -d "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]
-a file|rmdir /mnt/sd && echo keep > /mnt/sd|the file left as it was|[ -f "$root/mnt/sd" ] && [ "$(cat "$root/mnt/sd")" = keep ]
-a link to a directory|rmdir /mnt/sd && mkdir /mnt/card && ln -s card /mnt/sd|the link left as it was|[ "$(readlink "$root/mnt/sd")" = card ] && [ -d "$root/mnt/card" ]
-a dangling link|rmdir /mnt/sd && ln -s card /mnt/sd|nothing made where it leads|[ "$(readlink "$root/mnt/sd")" = card ] && [ ! -e "$root/mnt/card" ]
+missing|rmdir /mnt/sd|made as a directory, mode 0755|[ -d "$root/mnt/sd" ] && [ ! -L "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]|0022
+missing-umask077|rmdir /mnt/sd; umask 077|made with mode 0755 all the same|[ -d "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]|0077
+missing-umask777|rmdir /mnt/sd; umask 777|made with mode 0755 all the same|[ -d "$root/mnt/sd" ] && [ "$(stat -c %a "$root/mnt/sd")" = 755 ]|0777
+a file|rmdir /mnt/sd && echo keep > /mnt/sd|the file left as it was|[ -f "$root/mnt/sd" ] && [ "$(cat "$root/mnt/sd")" = keep ]|0022
+a link to a directory|rmdir /mnt/sd && mkdir /mnt/card && ln -s card /mnt/sd|the link left as it was|[ "$(readlink "$root/mnt/sd")" = card ] && [ -d "$root/mnt/card" ]|0022
+a dangling link|rmdir /mnt/sd && ln -s card /mnt/sd|nothing made where it leads|[ "$(readlink "$root/mnt/sd")" = card ] && [ ! -e "$root/mnt/card" ]|0022
 CASES
 # What the mount command prints comes after the progress line, on one pipe.
 testing "progress line before the mount command's own output" \

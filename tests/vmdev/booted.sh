@@ -11,7 +11,8 @@
 #                       build's release with the device's C library. The release is
 #                       packed into BUILD/vmdev/release once for the booted tests (a
 #                       tarball the package target left may be older than the build),
-#                       and again when what the build installs has changed.
+#                       and again when what the build installs has changed. A failed
+#                       install or packing fails the test there, with no key written.
 #   boot WHAT [vmdev option...] SCRIPT
 #                       one boot on $STATE running SCRIPT (status in $BOOT_STATUS, the
 #                       results in $STATE/out). A boot that brings nothing back or hangs
@@ -21,14 +22,18 @@
 VMDEV=$HH_SOURCE/vmdev/vmdev
 . "$HH_SOURCE/scripts/interrupt-lib.sh"
 
+# booted_fail MESSAGE: fails the test at once, before any boot.
+booted_fail() { fail "$1"; finish; exit 1; }
+
 booted_start() {
   on_interrupt "$1"
-  local rel=$HH_BUILD/vmdev/release manifest=$HH_BUILD/release.manifest tarball key
+  local rel=$HH_BUILD/vmdev/release manifest=$HH_BUILD/release.manifest key tarball rc=0
   local libc=$HH_SOURCE/build/sysroot/usr/arm-linux-gnueabi/lib
+  local -a tarballs
   # The release holds what the build installs (cmake/release.sh): the sum of that, with
   # the release's recipe, says whether the release packed last is this build's.
   interruptible env DESTDIR="$TESTDIR/installed" cmake --install "$(awk -F'\t' '$1 == "build" { print $2 }' "$manifest")" \
-    --prefix /usr --component Runtime --strip > /dev/null
+    --prefix /usr --component Runtime --strip > /dev/null || booted_fail "the build installed for the release"
   key=$( { cat "$manifest" "$HH_SOURCE/cmake/release.sh"
            cd "$TESTDIR/installed" && find . -printf '%m %p\n' | LC_ALL=C sort && find . -type f | LC_ALL=C sort | xargs sha256sum; } |
          sha256sum | cut -c1-16)
@@ -36,14 +41,19 @@ booted_start() {
   # Two booted tests at once take turns; the second finds the first one's.
   exec 8> "$rel/.lock"
   interruptible flock 8
-  tarball=$(ls -t "$rel"/handheld-userland-*-armv5te.tar.gz 2>/dev/null | head -1)
-  if [ -z "$tarball" ] || [ "$(cat "$rel/key" 2>/dev/null)" != "$key" ]; then
-    rm -f "$rel/key"
-    interruptible bash "$HH_SOURCE/cmake/release.sh" "$manifest" "$rel" 8>&-
-    tarball=$(ls -t "$rel"/handheld-userland-*-armv5te.tar.gz | head -1)
+  tarballs=("$rel"/handheld-userland-*-armv5te.tar.gz)
+  if [ ${#tarballs[@]} != 1 ] || [ ! -f "${tarballs[0]}" ] || [ "$(cat "$rel/key" 2>/dev/null)" != "$key" ]; then
+    # What was packed before goes first: a packing that fails leaves nothing to boot,
+    # and no key.
+    rm -f "$rel/key" "$rel"/handheld-userland-*
+    interruptible bash "$HH_SOURCE/cmake/release.sh" "$manifest" "$rel" 8>&- || rc=$?
+    tarballs=("$rel"/handheld-userland-*-armv5te.tar.gz)
+    [ $rc = 0 ] && [ ${#tarballs[@]} = 1 ] && [ -f "${tarballs[0]}" ] ||
+      booted_fail "the release packed for the booted device (cmake/release.sh: status $rc)"
     echo "$key" > "$rel/key"
   fi
   exec 8>&-
+  tarball=${tarballs[0]}
   echo "release $tarball, C library $libc"
   # A hung boot ends after 600 s (a loaded machine slows the emulated board a few times
   # over) with the console's last lines.

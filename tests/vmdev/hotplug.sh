@@ -24,46 +24,64 @@ booted_records() {
 # booted_logs LOGS: the system log's lines for a row's log lines.
 booted_logs() {
   local line
-  local -a lines
-  IFS=';' read -ra lines <<< "$1"
-  for line in "${lines[@]+"${lines[@]}"}"; do echo "user.info hotplug: ${line%\\n}"; done
+  local -a LOG_LINES
+  event_logs "$1"
+  for line in "${LOG_LINES[@]+"${LOG_LINES[@]}"}"; do echo "user.info hotplug: ${line%\\n}"; done
 }
 # Raised with the probe in the agent's place: every row, and a kobject's uevent file
 # written by hand. name|FILE VALUE|SUBSYSTEM|ACTION|DEVPATH
-{ event_rows | cut -d'|' -f1-5 | awk -F'|' -v OFS='|' '{ print $1, $4, $2, $3, $5 }'
-  echo "uevent file|/sys/kernel/gadget/usb0/uevent add|gadget|add|/kernel/gadget/usb0"; } > "$TESTDIR/events"
+probe_rows() {
+  local "${EVENT_FIELDS[@]}" row
+  while IFS= read -r row; do event_read "$row"; echo "$name|$raise|$subsystem|$action|$devpath"; done < <(event_rows)
+  echo "uevent file|/sys/kernel/gadget/usb0/uevent add|gadget|add|/kernel/gadget/usb0"
+}
+probe_rows > "$TESTDIR/events"
 # Raised with the real agent, one at a time, the broadcast last:
 # name|FILE VALUE|records its stand-ins leave|whether the USB application runs first.
 event_rows | grep -v 'kill -1 SIGQUIT' > "$TESTDIR/agent.rows"
 event_rows | grep 'kill -1 SIGQUIT' > "$TESTDIR/broadcast.rows"
 # guest_rows ROWS: the rows as the device's side reads them.
 guest_rows() {
-  local name subsystem action raise devpath status child starts logs app
-  while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
+  local "${EVENT_FIELDS[@]}" row app
+  while IFS= read -r row; do
+    event_read "$row"
     app=no
     case ";$starts;" in *";kill -9 tethermode.vxe;"*) app=yes ;; esac
     echo "$name|$raise|$(booted_records n "$action" "$starts" | grep -c .)|$app"
   done < "$1"
 }
+# app_rows < ROWS: what the device says of the USB application for the rows whose agent
+# ends it.
+app_rows() {
+  local "${EVENT_FIELDS[@]}" row
+  while IFS= read -r row; do
+    event_read "$row"
+    case ";$starts;" in *";kill -9 tethermode.vxe;"*) echo "$name: application 137" ;; esac
+  done
+}
 # The burst: ten rounds of a cable plugged, a memory device's event, the cable pulled,
 # the battery low, the battery charged (no event), a module's event. Row names, "-"
 # for a change of the hardware's state that raises nothing; FILE VALUE for the device.
 burst_names="" burst="" burst_events=0
-for round in 1 2 3 4 5 6 7 8 9 10; do
-  for name in "cable plugged" "a memory device" "cable pulled" "battery low" - "a module"; do
-    burst_names+="$name"$'\n'
-    if [ "$name" = - ]; then burst+="/sys/kernel/power_off/request/battery 100"$'\n'
-    else IFS='|' read -r _ _ _ _raise _ <<< "${EVENT_ROW[$name]}"; burst+="$_raise"$'\n'; burst_events=$((burst_events + 1)); fi
+burst_rows() {
+  local "${EVENT_FIELDS[@]}" round one
+  for round in 1 2 3 4 5 6 7 8 9 10; do
+    for one in "cable plugged" "a memory device" "cable pulled" "battery low" - "a module"; do
+      burst_names+="$one"$'\n'
+      if [ "$one" = - ]; then burst+="/sys/kernel/power_off/request/battery 100"$'\n'
+      else event_read "${EVENT_ROW[$one]}"; burst+="$raise"$'\n'; burst_events=$((burst_events + 1)); fi
+    done
   done
-done
-burst=${burst%$'\n'}
+  burst=${burst%$'\n'}
+}
+burst_rows
 # expected_burst SEQ0 WHAT: what the burst's events leave (WHAT: records or logs), in order.
 expected_burst() {
-  local s=$1 name subsystem action raise devpath status child starts logs
-  while IFS= read -r name; do
-    [ -n "$name" ] && [ "$name" != - ] || continue
+  local s=$1 "${EVENT_FIELDS[@]}" one
+  while IFS= read -r one; do
+    [ -n "$one" ] && [ "$one" != - ] || continue
     s=$((s + 1))
-    IFS='|' read -r name subsystem action raise devpath status child starts logs <<< "${EVENT_ROW[$name]}"
+    event_read "${EVENT_ROW[$one]}"
     if [ "$2" = records ]; then booted_records "$s" "$action" "$starts"; else booted_logs "$logs"; fi
   done <<< "$burst_names"
 }
@@ -71,9 +89,8 @@ expected_burst() {
 hotplug_inputs() {
   cut -d'|' -f1-2 "$TESTDIR/events" > "$1/events"
   # The programs the rows start by path: the device puts its recorder in each one's place.
-  event_rows | while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
-    event_starts "$starts"
-  done | awk '$1 ~ /^\// { print $1 }' | sort -u > "$1/programs"
+  local "${EVENT_FIELDS[@]}" row
+  while IFS= read -r row; do event_read "$row"; event_starts "$starts"; done < <(event_rows) | awk '$1 ~ /^\// { print $1 }' | sort -u > "$1/programs"
   guest_rows "$TESTDIR/agent.rows" > "$1/agent"
   guest_rows "$TESTDIR/broadcast.rows" > "$1/broadcast"
   printf '%s\n' "$burst" > "$1/burst"
@@ -110,13 +127,14 @@ check_hotplug() {
   seq0=$(cat "$c/agent.seqnum")
   # What the rows leave, each with its event's SEQNUM, in the order they were raised.
   agent_want="" agent_logs="" n=0
-  while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
+  while IFS= read -r row; do
+    event_read "$row"
     n=$((n + 1))
     agent_want+=$(booted_records $((seq0 + n)) "$action" "$starts"; echo x) agent_want=${agent_want%x}
     agent_logs+=$(booted_logs "$logs"; echo x) agent_logs=${agent_logs%x}
   done < "$TESTDIR/agent.rows"
   testing "$who, the real agent: the USB application killed by the pipeline's signal 9" \
-    "cat $c/agent.app" "$(grep 'kill -9 tethermode.vxe' "$TESTDIR/agent.rows" | cut -d'|' -f1 | sed 's/$/: application 137/')\n"
+    "cat $c/agent.app" "$(app_rows < "$TESTDIR/agent.rows")\n"
   testing "$who, the real agent: what each event's agent started, with the event's ACTION and SEQNUM, in order" \
     "grep '^run ' $c/agent.journal" "$agent_want"
   # agent_ends JOURNAL SEQ0: the SEQNUMs of the agents' recorded ends, less SEQ0, in order.
@@ -126,7 +144,7 @@ check_hotplug() {
   testing "$who, the real agent: its log at LOG_INFO, nothing for the other subsystems" \
     "grep -o 'user.info hotplug: .*' $c/agent.log" "$agent_logs"
   testing "$who: hotplug's command line: unknown subsystem, two arguments" "cat $c/hotplug" "unknown 1\ntwo arguments 1\n"
-  testing "$who: hotplug's command line: its log" "grep -c 'user.info hotplug: .....error.........' $out/syslog" "1\n"
+  testing "$who: hotplug's command line: its log" "grep -o 'user.info hotplug: .*' $out/syslog | grep -cxF 'user.info hotplug: $LOG_USAGE'" "1\n"
 
   # The burst: with the probe one run per SEQNUM, nothing else raised in between; with the
   # real agent every script and log line accounted for, no zombie left.
@@ -156,7 +174,8 @@ check_hotplug() {
   # The broadcast, last: the agent's child signals every process; the bystander (ready
   # before the event) ends by SIGQUIT, then the row's programs run.
   n=0
-  while IFS='|' read -r name subsystem action raise devpath status child starts logs; do
+  while IFS= read -r row; do
+    event_read "$row"
     n=$((n + 1))
     testing "$who: $name: the bystander ended by SIGQUIT, then what the agent started, in order" \
       "cat $c/broadcast.$n; grep '^run ' $c/broadcast.$n.journal" \

@@ -102,7 +102,7 @@ check "SIGKILL while the image is written: a part left" [ -n "$(ls "$img" | grep
 a_run "after SIGKILL while the image was written"
 check "after SIGKILL while the image was written: the new release in the image" eval 'listing "$base" | grep -qx usr/bin/hello-3'
 
-# Killed outright while the new card is made (once per build, then copied).
+# Killed outright while the new card is made (once for each recipe, then copied).
 rm -f "$state/sd.img" "$img/card.img"
 block mkfs.vfat
 start vm "${vm[@]}" sh true
