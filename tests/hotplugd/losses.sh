@@ -22,7 +22,8 @@ lrun() { run "$@" -e "WITNESS=$HERE/witness.sh"; }
 # out-of-order SEQNUMs leave true: it holds at least the other namespaces' SEQNUMs.
 judge() {
   logs | awk -v mode="$1" '
-    FILENAME == "-" { if (/dropped messages: receive buffer full$/) said++
+    FILENAME == "-" { if (/lost events/) print "events claimed lost: " $0
+      if (/dropped messages: receive buffer full$/) said++
       else if (match($0, /messages dropped .*/)) {
         n++; line[n] = substr($0, RSTART); k[n] = 1
         if (match(line[n], /after SEQNUM [0-9]+/)) A[n] = substr(line[n], RSTART + 13, RLENGTH - 13) + 0
