@@ -152,12 +152,13 @@ testing "gaps among the SEQNUMs without an overrun: nothing said" \
 log <30> the kernel raised N events before it listened\n5\n"
 
 # A stream that goes on (one sender: the witness's order is the kernel's), stopped three
-# times until the kernel drops messages for it; a forged stream beside it adds nothing
-# to the daemon's drops once they are counted... only the kernel's events are sent.
+# times until the kernel drops messages for it, while another namespace's events come
+# as fast as they may: gaps among the SEQNUMs queued before each loss, and a queue seen
+# empty seldom, since the stream fills it again at once.
 stream() {
   . "$WITNESS"
   witness
-  others
+  others fast
   start -s gadget
   mark before
   "$SEND" kernel -t 60 "$(msg flood PAD=$PAD)" > /dev/null &
@@ -217,6 +218,27 @@ out=$(lrun unordered)
 testing "two senders at once: every overrun placed once, no count made false" \
   'grep -v "^seq \|^mark " <<< "$out"; judge unordered' \
   "hotplugd exit 0\nthe witness heard every message\nevery overrun said is placed once\neach place: its SEQNUMs and its count true\n"
+
+# Messages as long as the buffer, on a kernel whose events may pass this one's 2 KiB
+# (simstub grows a variable to the length asked): one of 8192 bytes runs its agent, one
+# of 8193 is too long; on a kernel that ignores MSG_TRUNC (the length copied, MSG_TRUNC
+# set) a longer one is still too long, not a message cut short. Columns: the case, the
+# scenario, the lengths, the agents run for them, what is logged.
+long_messages() {
+  start
+  for n in $SIZES; do ev gadget SIMGROW=$n; done
+  ev gadget LAST=1
+  await 1 "^[0-9.]+ agent .*LAST=1"
+  stop
+}
+while IFS='|' read -r name scenario sizes ran said; do
+  testing "$name" 'run long_messages -c "uevent $scenario" -e "SIZES=$sizes" | grep -v "^hotplugd exit 0$";
+    logs | grep -v "^log <30> "; agents | grep -c "SIMGROW=x"' "$said$ran\n"
+done < <(sed 's/ *| */|/g' <<'TABLE'
+as long as the buffer, and a byte longer |grow    |8192 8193 |1 |log <28> skipped a malformed message of 8193 bytes: too long\n
+a kernel that ignores MSG_TRUNC          |notrunc |9000 8192 |1 |log <28> skipped a malformed message of 8193 bytes: too long\n
+TABLE
+)
 
 # Started while this namespace's events stream in: the count of events before it
 # listened is read before it listens, so it holds none of those it then heard. With one

@@ -14,10 +14,15 @@ witnessed() {
   wait $w && echo "the witness heard every message"
   sed -n 's/^\([0-9][0-9]*\)$/seq \1/p' /tmp/seqnums
 }
-# Events in a network namespace of its own, twenty every hundredth of a second ($o):
-# they take SEQNUMs, and nothing here hears them.
+# Events in a network namespace of its own ($o): they take SEQNUMs, and nothing here
+# hears them. Twenty every hundredth of a second, or "fast": as fast as the kernel takes
+# them.
 others() {
-  M=$(msg other) unshare -n sh -c 'while :; do "$SEND" kernel -n 20 "$M" > /dev/null; sleep 0.01; done' &
+  if [ "${1-}" = fast ]; then
+    unshare -n "$SEND" kernel -t 120 "$(msg other)" > /dev/null &
+  else
+    M=$(msg other) unshare -n sh -c 'while :; do "$SEND" kernel -n 20 "$M" > /dev/null; sleep 0.01; done' &
+  fi
   o=$!
 }
 # Every line the daemon logged so far in the journal: a forged message, whose refusal
