@@ -216,10 +216,10 @@ static void keep_inherited_fds() {
   closedir(d);
 }
 
-// The kernel numbers its events from 1: its count when we listen says how many came
-// before, which no one heard (an integrator's sign of a boot that lost events). Read
-// before bind (BEFORE) and again after: events numbered in between came either side,
-// and the two counts bound those before.
+// The kernel numbers its events from 1: its count as we begin to listen says how many
+// came before (an integrator's sign of a boot that lost events). Read before bind
+// (BEFORE) and again after: events numbered in between came on either side, so the two
+// counts bound those before; read after bind alone, it counts events we then heard.
 static void say_events_before(bool counted, unsigned long long before) {
   unsigned long long after;
   if (!counted) return;

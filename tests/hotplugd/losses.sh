@@ -10,14 +10,14 @@
 . "$HH_SOURCE/tests/hotplugd/lib.sh"
 lrun() { run "$@" -e "WITNESS=$HERE/witness.sh"; }
 
-# judge MODE < the case's output: the daemon's loss lines held to what happened.
+# judge MODE: the daemon's loss lines held to what happened, the case's output ($out).
 # "floods": one sender at a time, the daemon stopped for each flood, so the daemon
 # heard the first COUNT-DROPS of each numbered flood and the witness's order is the
 # kernel's: every overrun said and placed once; each place's SEQNUMs were heard; its
 # count of those not heard between is exact; every event lost lies in a place.
 # "stream": one sender going on throughout, so every SEQNUM of this namespace between
-# two places' bounds was heard or lost: besides the first two, each place holds at least
-# one event lost for each overrun, and all the places together hold as many as the
+# two places' bounds was heard or lost: each place holds at least one event lost for
+# each overrun, and all the places together hold as many as the
 # kernel dropped ("drops N"). "unordered": two senders at once; of each count only what
 # out-of-order SEQNUMs leave true: it holds at least the other namespaces' SEQNUMs.
 judge() {
@@ -56,7 +56,7 @@ judge() {
         if (bt[j] != B[j] - A[j] - 1) { print "SEQNUMs between miscounted: " line[j]; bad++ }
         if (mode == "floods" && (!(A[j] in heard) || !(B[j] in heard))) { print "a bound not heard: " line[j]; bad++ }
         if (mode == "floods" && nh[j] != others + mine) { print "not heard: " others + mine " of them, not " nh[j] ": " line[j]; bad++ }
-        if (mode == "stream" && j > 2 && nh[j] - others < k[j]) { print "no event lost: " line[j]; bad++ }
+        if (mode == "stream" && nh[j] - others < k[j]) { print "no event lost: " line[j]; bad++ }
         if (nh[j] < others) { print "fewer than the other namespaces^ " others ": " line[j]; bad++ }
         sum += nh[j] - others
         for (s in lost) if (s + 0 > A[j] + 0 && s + 0 < B[j] + 0) { inside++; delete lost[s] }
@@ -163,13 +163,7 @@ stream() {
   mark before
   "$SEND" kernel -t 60 "$(msg flood PAD=$PAD)" > /dev/null &
   s=$!
-  for i in 1 2 3; do
-    was=$(drops)
-    kill -STOP $d
-    within "messages dropped" eval '[ "$(drops)" -gt "$was" ]'
-    kill -CONT $d
-    sleep 0.2
-  done
+  held 3
   kill $s
   wait $s
   within "the queue taken" drained
@@ -198,13 +192,7 @@ unordered() {
   s1=$!
   "$SEND" kernel -t 60 "$(msg flood N=2 PAD=$PAD)" > /dev/null &
   s2=$!
-  for i in 1 2 3; do
-    was=$(drops)
-    kill -STOP $d
-    within "messages dropped" eval '[ "$(drops)" -gt "$was" ]'
-    kill -CONT $d
-    sleep 0.2
-  done
+  held 3
   kill $s1 $s2
   wait $s1 $s2
   within "the queue taken" drained

@@ -38,6 +38,19 @@ mark() {
   await 1 "^[0-9.]+ agent .*MARK=$1 "
   echo "mark $1 $(journal_seqnum $1)"
 }
+# held TIMES: the daemon stopped until the kernel drops messages for it, then going on
+# for a fifth of a second, TIMES over.
+held() {
+  _i=0
+  while [ $_i -lt $1 ]; do
+    _i=$((_i + 1))
+    _was=$(drops)
+    kill -STOP $d
+    within "messages dropped" eval '[ "$(drops)" -gt "$_was" ]'
+    kill -CONT $d
+    sleep 0.2
+  done
+}
 # pour KIND COUNT: messages of 1500 bytes (2 MiB of buffer hold about 900): the
 # kernel's events, forged ones sent to the group, or ones the kernel numbers and sends
 # for a process that is not root; says "flood KIND COUNT DROPS", the messages the
