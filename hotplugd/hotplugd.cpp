@@ -25,6 +25,7 @@
 
 #include "budget.h"
 #include "logwriter.h"
+#include "losses.h"
 #include "stdfds.h"
 #include "uevent.h"
 
@@ -113,30 +114,28 @@ static void collect() {
   }
 }
 
-// After the kernel dropped messages it queues none until we have taken all it had
-// queued: the loss lies between the last of those (the message that left the queue
-// empty) and the next. Other network namespaces' events take SEQNUMs too, so a break
-// among those queued says nothing; only should the next come too soon to see the queue
-// empty, the first break seen stands for the loss.
-static bool seen_seqnum, overrun, drained, broke;
-static unsigned long long last_seqnum, broke_from, broke_to;
+// The kernel's count of the events it has numbered, across all network namespaces.
+static bool kernel_count(unsigned long long* count) {
+  int fd = open("/sys/kernel/uevent_seqnum", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[32];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  char* end;
+  *count = strtoull(text, &end, 10);
+  return end != text && (*end == '\n' || *end == '\0');
+}
 
-static void note_seqnum(const uevent& ev) {
-  if (!ev.has_seqnum) return;
-  bool gap = seen_seqnum && ev.seqnum > last_seqnum + 1;
-  if (overrun && gap && !broke) {
-    broke = true;
-    broke_from = last_seqnum + 1;
-    broke_to = ev.seqnum - 1;
-  }
-  if (overrun && drained) {
-    // No break at all: the messages dropped were none of the kernel's.
-    if (gap) log_line(LOG_WARNING, "lost events: SEQNUM %llu to %llu", last_seqnum + 1, ev.seqnum - 1);
-    else if (broke) log_line(LOG_WARNING, "lost events: SEQNUM %llu to %llu", broke_from, broke_to);
-    overrun = broke = false;
-  }
-  seen_seqnum = true;
-  last_seqnum = ev.seqnum;
+// Every message from port 0 the kernel numbered, whoever asked it to send it: what the
+// loss report counts as heard. LEN may pass the buffer (MSG_TRUNC): its end unread.
+static void note_seqnum(ssize_t len) {
+  unsigned long long seqnum, count;
+  if (static_cast<size_t>(len) <= sizeof message && uevent_kernel_seqnum(message, static_cast<size_t>(len), &seqnum))
+    loss_heard(seqnum);
+  else
+    loss_heard_unread(kernel_count(&count) ? count : ~0ULL);
 }
 
 // One message: believed only when it comes from the kernel (port 0) with root's
@@ -146,13 +145,15 @@ static void take(msghdr& mh, ssize_t len, const sockaddr_nl& from) {
   const ucred* cred = nullptr;
   for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) cred = reinterpret_cast<ucred*>(CMSG_DATA(c));
-  if (mh.msg_namelen != sizeof from || from.nl_pid != 0 || !cred || cred->uid != 0) {
+  if ((mh.msg_flags & MSG_TRUNC) && static_cast<size_t>(len) <= UEVENT_MAX) len = UEVENT_MAX + 1;
+  bool port0 = mh.msg_namelen == sizeof from && from.nl_pid == 0;
+  if (port0) note_seqnum(len);
+  if (!port0 || !cred || cred->uid != 0) {
     limited(REFUSED, LOG_WARNING, "refused a message not from the kernel: port %u, uid %d, pid %d",
             static_cast<unsigned>(from.nl_pid), cred ? static_cast<int>(cred->uid) : -1,
             cred ? static_cast<int>(cred->pid) : -1);
     return;
   }
-  if ((mh.msg_flags & MSG_TRUNC) && static_cast<size_t>(len) <= UEVENT_MAX) len = UEVENT_MAX + 1;
   uevent ev;
   uevent_verdict v = uevent_read(message, static_cast<size_t>(len), &ev);
   if (v == UEVENT_LIBUDEV) return;
@@ -160,8 +161,14 @@ static void take(msghdr& mh, ssize_t len, const sockaddr_nl& from) {
     limited(MALFORMED, LOG_WARNING, "skipped a malformed message of %zd bytes: %s", len, uevent_problem(v));
     return;
   }
-  note_seqnum(ev);
   if (selected(ev.subsystem)) start_agent(ev);
+}
+
+// poll, not a peek: a receive of any kind takes a pending ENOBUFS, and a peek's would
+// go unseen.
+static bool queue_empty(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) >= 0 && !(p.revents & POLLIN);
 }
 
 static void receive(int fd) {
@@ -181,17 +188,15 @@ static void receive(int fd) {
   // MSG_TRUNC: the length of a message longer than the buffer, not the part that fit.
   ssize_t len = recvmsg(fd, &mh, MSG_DONTWAIT | MSG_TRUNC);
   if (len < 0) {
-    if (errno == ENOBUFS) {
-      log_line(LOG_WARNING, "the kernel dropped events: receive buffer full");
-      overrun = true;
-      drained = false;
-    }
+    if (errno == ENOBUFS) loss_overrun();
+    if (errno == EAGAIN || (errno == ENOBUFS && loss_unplaced() && queue_empty(fd))) loss_drained();
     return;
   }
-  // At once, so that the next message has little time to come in between.
-  bool empty = overrun && recv(fd, nullptr, 0, MSG_PEEK | MSG_DONTWAIT) < 0;
+  // At once, so that the next message has little time to come in between; said after
+  // this one is noted, which came before the queue was seen empty.
+  bool empty = loss_unplaced() && queue_empty(fd);
   take(mh, len, from);
-  drained = drained || empty;
+  if (empty) loss_drained();
 }
 
 // What it was started with (0, 1 and 2, and whatever init or a shell left open) it
@@ -211,20 +216,16 @@ static void keep_inherited_fds() {
   closedir(d);
 }
 
-// The kernel numbers its events from 1: its count when we listen says how many came
-// before, which no one heard (an integrator's sign of a boot that lost events).
-static void say_events_before() {
-  int fd = open("/sys/kernel/uevent_seqnum", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char text[32];
-  ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return;
-  text[n] = '\0';
-  char* end;
-  unsigned long long count = strtoull(text, &end, 10);
-  if (end != text && (*end == '\n' || *end == '\0'))
-    log_line(LOG_INFO, "the kernel raised %llu events before it listened", count);
+// The kernel numbers its events from 1: its count as we begin to listen says how many
+// came before (an integrator's sign of a boot that lost events). Read before bind
+// (BEFORE) and again after: events numbered in between came on either side, so the two
+// counts bound those before; read after bind alone, it counts events we then heard.
+static void say_events_before(bool counted, unsigned long long before) {
+  unsigned long long after;
+  if (!counted) return;
+  if (!kernel_count(&after)) log_line(LOG_INFO, "the kernel raised at least %llu events before it listened", before);
+  else if (after == before) log_line(LOG_INFO, "the kernel raised %llu events before it listened", before);
+  else log_line(LOG_INFO, "the kernel raised %llu to %llu events before it listened", before, after);
 }
 
 // SIGTERM and SIGCHLD come to the loop through a signalfd, polled before the socket;
@@ -315,10 +316,12 @@ int main(int argc, char** argv) {
   sockaddr_nl addr{};
   addr.nl_family = AF_NETLINK;
   addr.nl_groups = 1;
+  unsigned long long before = 0;
+  bool counted = kernel_count(&before);
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) return fail("bind");
   log_line(LOG_INFO, "listening: agent %s, subsystems %s, receive buffer %d bytes%s", agent, only ? only : "all", got,
            forced ? "" : " (not forced: within net.core.rmem_max)");
-  say_events_before();
+  say_events_before(counted, before);
   if (ready >= 0) {
     if (write(static_cast<int>(ready), "\n", 1) != 1) log_line(LOG_WARNING, "readiness on descriptor %ld: %m", ready);
     close(static_cast<int>(ready));

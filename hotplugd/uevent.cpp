@@ -53,6 +53,13 @@ uevent_verdict uevent_read(const char* msg, size_t len, uevent* ev) {
   return UEVENT_OK;
 }
 
+bool uevent_kernel_seqnum(const char* msg, size_t len, unsigned long long* seqnum) {
+  if (len == 0 || len > UEVENT_MAX || msg[len - 1] != '\0') return false;
+  size_t digits = len - 1;
+  while (digits > 0 && msg[digits - 1] >= '0' && msg[digits - 1] <= '9') digits--;
+  return digits >= 7 && memcmp(msg + digits - 7, "SEQNUM=", 7) == 0 && read_seqnum(msg + digits, seqnum);
+}
+
 const char* uevent_problem(uevent_verdict v) {
   switch (v) {
     case UEVENT_OK: return "none";

@@ -33,5 +33,9 @@ struct uevent {
 
 // Reads LEN bytes at MSG; EV is filled only for UEVENT_OK.
 uevent_verdict uevent_read(const char* msg, size_t len, uevent* ev);
+// The number the kernel gave a message it sent: "SEQNUM=N" and a NUL, which it appends
+// to whatever the message held (a string of its own only when that ended in a NUL), so
+// that no earlier SEQNUM is taken for it. False when the message does not end so.
+bool uevent_kernel_seqnum(const char* msg, size_t len, unsigned long long* seqnum);
 // What is wrong with a message, for the log.
 const char* uevent_problem(uevent_verdict v);

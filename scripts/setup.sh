@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pkgs=(cmake ninja-build g++ make clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user qemu-user-static bubblewrap busybox
       libpng-dev googletest pkg-config binutils python3 procps diffutils coreutils hyperfine
+      # a receive held by the loss tests (tests/hotplugd/losses.sh)
+      strace
       # licence check (reuse lint, reuse spdx); what two release builds differ in
       reuse diffoscope-minimal
       # the booted device (vmdev/)

@@ -23,6 +23,11 @@
 //   system fail          system fails with EAGAIN, as when no process can be made
 //   passcred fail        setsockopt(SO_PASSCRED) fails with ENOPROTOOPT, as on a kernel
 //                        that has no credentials to pass
+//   uevent grow|notrunc  a netlink message from port 0 holding "SIMGROW=TOTAL" comes
+//                        TOTAL bytes long, that variable padded with x (a kernel whose
+//                        events are longer than this one's 2 KiB); "notrunc" also
+//                        answers as a kernel that ignores MSG_TRUNC: the length copied,
+//                        not the message's
 // Opens of the device nodes are journaled with their flags, whatever their outcome.
 // Everything else passes through to the C library.
 
@@ -37,6 +42,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/netlink.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -90,6 +96,7 @@ struct Scenario {
   int nread_faults = 0;
   bool usleep_record = false, usleep_skip = false;
   bool fork_fail = false, system_fail = false, passcred_fail = false;
+  bool uevent_grow = false, uevent_notrunc = false;
 } sc;
 
 struct Region {
@@ -221,6 +228,7 @@ void load_scenario() {
     else if (k == "fork") sc.fork_fail = std::string_view(a) == "fail";
     else if (k == "system") sc.system_fail = std::string_view(a) == "fail";
     else if (k == "passcred") sc.passcred_fail = std::string_view(a) == "fail";
+    else if (k == "uevent") { sc.uevent_grow = true; sc.uevent_notrunc = std::string_view(a) == "notrunc"; }
   }
 }
 
@@ -373,6 +381,22 @@ int read_fault(int fd, size_t* n) {
   return 0;
 }
 
+// The message in GROWN, its SIMGROW variable padded so that the whole is TOTAL bytes;
+// its length, or N when it holds none (or cannot grow so).
+size_t grow(const char* in, size_t n, char* grown, size_t room) {
+  const char* key = static_cast<const char*>(memmem(in, n, "SIMGROW=", 8));
+  if (!key) return n;
+  const char* value = key + 8;
+  const char* end = static_cast<const char*>(memchr(value, '\0', n - (value - in)));
+  if (!end) return n;
+  size_t total = strtoul(value, nullptr, 10), head = value - in, tail = n - (end - in);
+  if (total < head + tail || total > room) return n;
+  memcpy(grown, in, head);
+  memset(grown + head, 'x', total - head - tail);
+  memcpy(grown + total - tail, end, tail);
+  return total;
+}
+
 }  // namespace
 
 extern "C" {
@@ -455,6 +479,29 @@ int setsockopt(int fd, int level, int name, const void* value, socklen_t len) no
   }
   static auto real = next<int (*)(int, int, int, const void*, socklen_t)>("setsockopt");
   return real(fd, level, name, value, len);
+}
+
+ssize_t recvmsg(int fd, msghdr* msg, int flags) noexcept {
+  static auto real = next<ssize_t (*)(int, msghdr*, int)>("recvmsg");
+  if (!sc.uevent_grow || msg->msg_iovlen != 1) return real(fd, msg, flags);
+  static char in[1 << 16], grown[1 << 16];
+  iovec* caller = msg->msg_iov;
+  iovec whole{in, sizeof in};
+  msg->msg_iov = &whole;
+  ssize_t n = real(fd, msg, flags & ~MSG_TRUNC);
+  msg->msg_iov = caller;
+  if (n < 0) return n;
+  const sockaddr* from = static_cast<const sockaddr*>(msg->msg_name);
+  size_t len = static_cast<size_t>(n);
+  const char* out = in;
+  if (from && from->sa_family == AF_NETLINK && reinterpret_cast<const sockaddr_nl*>(from)->nl_pid == 0) {
+    len = grow(in, len, grown, sizeof grown);
+    if (len != static_cast<size_t>(n)) out = grown;
+  }
+  size_t copied = len < caller->iov_len ? len : caller->iov_len;
+  memcpy(caller->iov_base, out, copied);
+  if (copied < len) msg->msg_flags |= MSG_TRUNC;
+  return static_cast<ssize_t>((flags & MSG_TRUNC) && !sc.uevent_notrunc ? len : copied);
 }
 
 int kill(pid_t pid, int sig) noexcept {

@@ -9,39 +9,7 @@
 # emulator, as built. Each case is a function run in the sandbox after inside.sh: it
 # starts the daemon, acts once the daemon said it listens (-d), and ends it with
 # SIGTERM: "hotplugd exit 0".
-. "$HH_SOURCE/tests/lib/testlib.sh"
-AGENT=$SIMDEV_TOOLS/simagent
-HERE=$HH_SOURCE/tests/hotplugd
-sim() {
-  "$SIMDEV" -b "$HH_BUILD" -s "$STATE" --net -e "AGENT=$AGENT" -e "SEND=$SIMDEV_TOOLS/simuevent" \
-    -e "STALLED=$HERE/stalledlog.py" -e "INSIDE=$HERE/inside.sh" "$@"
-}
-
-# run CASE [SIM OPTION...]: the function CASE in the sandbox, on a fresh journal; its
-# parameters, if any, come as variables (-e NAME=VALUE).
-run() {
-  local case=$1
-  shift
-  [ -d "$STATE" ] || mkdir -p "$STATE"
-  : > "$STATE/journal"
-  sim "$@" sh ". \"\$INSIDE\"
-$(declare -f "$case")
-$case"
-}
-# The daemon's log lines, without time and process id; the agent's path reads AGENT and
-# the count of events before it listened N.
-logs() {
-  journal | sed -n 's/^log <\([0-9]*\)>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\} hotplugd\[[0-9]*\]: /log <\1> /p' |
-    sed 's/^\(log <30> the kernel raised \)[0-9]* /\1N /' |
-    while IFS= read -r l; do printf '%s\n' "${l//"$AGENT"/AGENT}"; done
-}
-# The agents started for /devices/hh, without process ids and SEQNUM values.
-agents() {
-  local esc=${AGENT// /\\x20}
-  journal | grep '^agent .*DEVPATH=/devices/hh' |
-    sed -e 's/^agent [0-9]* parent=[0-9]* /agent /' -e 's/SEQNUM=[0-9]*/SEQNUM=N/' |
-    while IFS= read -r l; do printf '%s\n' "${l//"$esc"/AGENT}"; done
-}
+. "$HH_SOURCE/tests/hotplugd/lib.sh"
 # Only the subsystem each agent was started for, sorted: agents run side by side.
 subsystems() { agents | sed 's/^agent argv=\[AGENT \([^]]*\)\].*/\1/' | sort | tr '\n' ' '; }
 
@@ -221,59 +189,6 @@ testing "signals first: SIGCHLD and SIGTERM served while a stream of events goes
   "the ended agent was collected while the stream went on\nits end by a signal logged
 SIGTERM ended it while the stream went on\nhotplugd exit 0\n"
 
-# Overflow: while the daemon is stopped, the kernel sends more than its buffer holds
-# (each of 3000 messages carries 1500 bytes; 2 MiB hold about 900) and drops the rest
-# for it. Continued, the daemon says so, and names the SEQNUMs it missed once it sees
-# the next one; the next event runs. A second listener with room for all (the witness)
-# hears every event of the namespace: the SEQNUMs are the kernel's, counted across
-# namespaces, so the missed range may hold other namespaces' events too, never heard
-# here; those of this namespace in it are exactly the ones the kernel dropped.
-overflow() {
-  "$SEND" seqnums > /tmp/seqnums &
-  w=$!
-  simwait -f /tmp/seqnums '^ready '
-  WATCHER=$(sed -n 's/^ready //p' /tmp/seqnums)
-  start -s gadget
-  ev gadget MARK=before
-  await 1 "^[0-9.]+ agent .*MARK=before"
-  kill -STOP $d
-  U kernel -n 3000 "$(msg flood PAD=$(printf "%01500d" 0))" | sed "s/[0-9]*$/P/"
-  kill -CONT $d
-  # The next event once it has taken what was queued: one sent before would be dropped too.
-  within "the queue taken" drained
-  ev gadget MARK=after
-  await 1 "^[0-9.]+ agent .*MARK=after"
-  simwait "hotplugd\[$d\]: lost events"
-  set -- $(listener)
-  drops=$3
-  stop
-  kill -TERM $w
-  wait $w && echo "the witness heard every message"
-  set -- $(sed -n 's/.*lost events: SEQNUM \([0-9]*\) to \([0-9]*\)$/\1 \2/p' /sim/journal)
-  echo "counts $drops $(awk -v x="$1" -v y="$2" '$1 ~ /^[0-9]+$/ && $1 >= x && $1 <= y' /tmp/seqnums | wc -l) $(($2 - $1 + 1))"
-}
-out=$(run overflow)
-testing "an overflow is logged with the SEQNUMs missed; the next event runs" \
-  'grep -v "^counts " <<< "$out"; logs | sed "s/SEQNUM [0-9]* to [0-9]*/SEQNUM X to Y/" &&
-   agents | sed "s/ env=.*MARK=\([a-z]*\).*/ \1/"' \
-  "sent 3000 from port P\nhotplugd exit 0\nthe witness heard every message
-log <30> listening: agent AGENT, subsystems gadget, receive buffer 2097152 bytes\n${BEFORE}log <28> the kernel dropped events: receive buffer full\nlog <28> lost events: SEQNUM X to Y
-agent argv=[AGENT gadget] before\nagent argv=[AGENT gadget] after\n"
-# The SEQNUMs missed lie between those of the events before and after.
-seqnum() { journal | sed -n "s/^agent .*MARK=$1 SEQNUM=\([0-9]*\) .*/\1/p"; }
-gap=$(journal | sed -n 's/.*lost events: SEQNUM \([0-9]*\) to \([0-9]*\)$/\1 \2/p')
-read -r first last <<< "$gap"
-between() { [ -n "$gap" ] && [ "$(seqnum before)" -lt "$first" ] && [ "$first" -le "$last" ] &&
-  [ "$last" -lt "$(seqnum after)" ]; }
-check "missed: SEQNUM $gap, between $(seqnum before) and $(seqnum after)" between
-# The range holds exactly as many of this namespace's events as the kernel dropped (on
-# a quiet machine: its size is the drop count). Other namespaces' events take SEQNUMs
-# too: those in the range were never meant for it, and those among the ones queued
-# before the drop must not be taken for the loss.
-read -r _ drops heard size <<< "$(grep '^counts ' <<< "$out")"
-exact() { [ "${drops:-0}" -gt 0 ] && [ "$heard" = "$drops" ]; }
-check "missed: SEQNUM $gap, ${heard:-?} of this namespace's events (${size:-?} in all): the kernel dropped ${drops:-?}" exact
-
 # A flood of forged messages: ten lines, the rest left out (a minute's budget: were
 # the flood to take a minute, more lines would be right).
 flood() {
@@ -386,7 +301,7 @@ want=$(printf '%b' "${LISTENING//log /}$(printf '<28> refused a message not from
   head -n "$taken")
 testing "the log back: the lines it took first, in order, then the count of those lost" \
   'grep -x "hotplugd exit 0" <<< "$out"; sed -n "/^ready$/,/^restarted$/p" <<< "$out" | grep "^<" | sed -e "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" \
-     -e "s/raised [0-9]* events/raised N events/" -e "s|$AGENT|AGENT|"; sed -n "/^restarted$/,\$p" <<< "$out" | sed -e "s/([0-9]* lines/(L lines/" -e "s/ of [0-9]* bytes/ of N bytes/"' \
+     -e "s/$RAISED/raised N events/" -e "s|$AGENT|AGENT|"; sed -n "/^restarted$/,\$p" <<< "$out" | sed -e "s/([0-9]* lines/(L lines/" -e "s/ of [0-9]* bytes/ of N bytes/"' \
   "hotplugd exit 0\n$want\nrestarted\n<28> skipped a malformed message of N bytes: no SUBSYSTEM (L lines before this one lost: the log did not take them)\n"
 all12() { [ "${lost:-0}" -ge 1 ] && [ $((taken + lost)) = 12 ]; }
 check "the log took $taken lines, $lost lost: 12" all12
@@ -402,7 +317,7 @@ stream_log() {
   end_with_log
 }
 testing "a log on a stream socket takes the lines" \
-  'run stream_log | sed -e "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" -e "s/raised [0-9]* events/raised N events/" -e "s|$AGENT|AGENT|"' \
+  'run stream_log | sed -e "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" -e "s/$RAISED/raised N events/" -e "s|$AGENT|AGENT|"' \
   "hotplugd exit 0\nready\n${LISTENING//log /}<28> refused a message not from the kernel: port P, uid 0, pid Q\n"
 
 # At start it says how many events the kernel raised before it listened: the kernel's
@@ -416,7 +331,7 @@ events_before() {
   echo "before $before"
 }
 out=$(run events_before)
-said=$(journal | sed -n 's/.*hotplugd\[[0-9]*\]: the kernel raised \([0-9]*\) events before it listened$/\1/p')
+said=$(journal | sed -n 's/.*hotplugd\[[0-9]*\]: the kernel raised \([0-9]*\)\( to [0-9]*\)\{0,1\} events before it listened$/\1/p')
 read -r _ before <<< "$(grep '^before ' <<< "$out")"
 first=$(journal | sed -n 's/^agent .* SEQNUM=\([0-9]*\) .*/\1/p')
 counted() { [ -n "$said" ] && [ -n "$before" ] && [ -n "$first" ] && [ "$before" -le "$said" ] && [ "$said" -lt "$first" ]; }

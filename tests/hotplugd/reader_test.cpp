@@ -131,4 +131,39 @@ TEST(UeventReader, ReadsOnlyTheLengthGiven) {
   EXPECT_EQ(uevent_read(m.data(), m.size() - 1, &ev), UEVENT_UNTERMINATED);
 }
 
+// The kernel's number is what it appends last, "SEQNUM=N" and a NUL, whatever the
+// message held before it (an earlier SEQNUM, or a last string not ended, which its
+// number then ends). Columns: the case, the message, the number (0: none read).
+struct numbered {
+  const char* name;
+  std::string message;
+  unsigned long long seqnum;
+};
+const numbered numbered_cases[] = {
+    {"the kernel's event", header + "SUBSYSTEM=gadget\0SEQNUM=1234\0"s, 1234},
+    {"an earlier SEQNUM is not the kernel's", header + "SEQNUM=1\0SUBSYSTEM=a\0SEQNUM=99\0"s, 99},
+    {"after a string not ended", "garbageSEQNUM=7\0"s, 7},
+    {"nothing but the number", "SEQNUM=5\0"s, 5},
+    {"at 64 bits", "SEQNUM=18446744073709551615\0"s, 18446744073709551615ULL},
+    {"past 64 bits", "SEQNUM=18446744073709551616\0"s, 0},
+    {"not ended by a NUL", header + "SEQNUM=12"s, 0},
+    {"no digits", header + "SEQNUM=\0"s, 0},
+    {"not last", header + "SEQNUM=12\0SUBSYSTEM=a\0"s, 0},
+    {"its name ends a string not ended", header + "XSEQNUM=3\0"s, 3},
+    {"too short for the name", "EQNUM=3\0"s, 0},
+    {"empty", ""s, 0},
+    {"past the longest", sized(UEVENT_MAX) + "SEQNUM=1\0"s, 0},
+};
+
+TEST(UeventReader, TheKernelsNumberIsItsLast) {
+  for (const numbered& c : numbered_cases) {
+    unsigned long long got = 0;
+    bool read = uevent_kernel_seqnum(c.message.data(), c.message.size(), &got);
+    EXPECT_EQ(read, c.seqnum != 0) << c.name;
+    if (read) {
+      EXPECT_EQ(got, c.seqnum) << c.name;
+    }
+  }
+}
+
 }  // namespace
