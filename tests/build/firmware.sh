@@ -220,7 +220,7 @@ made() {
   done | sed -E 's|^\./||; s|CMakeFiles/[^/]*\.dir/.*\.o$|& (object)|' | sort
 }
 stray() {
-  made | grep -Ev '^(accelhost|hotplug|hotplugd|imgcheck|screentext|sdmgr)/CMakeFiles/(accelhost|hotplug|hotplug_units|hotplugd|hotplugd_reader|blockdiff|tallyfile|imgcheck_input|screentext|screentext_draw|sdmgr)\.dir/[^ ]*\.o \(object\)$' |
+  made | grep -Ev '^(accelhost|hotplug|hotplugd|imgcheck|screentext|sdmgr)/CMakeFiles/(accelhost|hotplug|hotplug_units|hotplugd|hotplugd_reader|hotplugd_losses|blockdiff|tallyfile|imgcheck_input|screentext|screentext_draw|sdmgr)\.dir/[^ ]*\.o \(object\)$' |
     grep -Evx '(accelhost/libaccelhost\.so\.0|hotplug/hotplug|hotplugd/hotplugd|imgcheck/(blockdiff|tallyfile)|screentext/screentext|screentext/libscreentext_draw\.a|sdmgr/sdmgr)'
 }
 testing "the build made the deliverables and their parts, nothing else" stray ""

@@ -26,10 +26,14 @@ testing "hotplugd: the forged messages started nothing" \
   "grep -c 'SEQNUM=999999' $out/c/listener.forged.journal" "0\n"
 check "hotplugd: each forged message logged as refused, with its sender's port" \
   [ "$(grep -c 'hotplugd\[[0-9]*\]: refused a message not from the kernel: port [1-9][0-9]*, uid 0' "$out/c/listener.log")" = 2 ]
-check "hotplugd: the kernel's drop logged" grep -q 'hotplugd\[[0-9]*\]: the kernel dropped events' "$out/c/listener.overflow.log"
-check "hotplugd: the gap logged, by SEQNUM" grep -Eq 'hotplugd\[[0-9]+\]: lost events: SEQNUM [0-9]+ to [0-9]+$' "$out/c/listener.overflow.log"
+check "hotplugd: the kernel's drop logged" grep -q 'hotplugd\[[0-9]*\]: the kernel dropped messages: receive buffer full$' "$out/c/listener.overflow.log"
+# Every SEQNUM here is this device's, in order: of those between the two it names, the
+# ones not heard are the ones the kernel dropped.
+dropped=$(sed -n 's/.*, dropped \([0-9]*\)$/\1/p' "$out/c/listener.overflow.count")
+testing "hotplugd: the drop placed between two SEQNUMs, as many not heard as the kernel dropped" \
+  "sed -nE 's/.*hotplugd\[[0-9]+\]: messages dropped after SEQNUM ([0-9]+) and before SEQNUM ([0-9]+), ([0-9]+) of the ([0-9]+) SEQNUMs between not heard by then$/\\3/p' $out/c/listener.overflow.log" "$dropped\n"
 testing "hotplugd: after the drop, the next events run" "grep '^run ' $out/c/listener.overflow.journal | cut -d' ' -f1-2" \
   "run /etc/hotplug/linkup.sh\nrun /etc/hotplug/linkdown.sh\n"
-echo "hotplugd: $(cat "$out/c/listener.overflow.count"); $(grep -o 'lost events: .*' "$out/c/listener.overflow.log")"
+echo "hotplugd: $(cat "$out/c/listener.overflow.count"); $(grep -o 'messages dropped after .*' "$out/c/listener.overflow.log")"
 echo "hotplugd at rest: $(tr '\n' ' ' < "$out/c/listener.size" | tr -s ' \t' ' ') (bytes of the program, then its memory)"
 finish
