@@ -238,7 +238,7 @@ grep 'hotplug:' /var/log/messages | tail -n +$(($(cat "$o/burst.log.before") + 1
 # Zombies left, by their state in /proc/PID/stat: one that its parent reaps a moment
 # later is not left, so the count is taken again (bounded) until it is none.
 zombies() {
-  for s in /proc/[0-9]*/stat; do read -r pid comm state ppid rest < "$s" 2>/dev/null && echo "$state $pid $comm parent $ppid"; done |
+  for s in /proc/[0-9]*/stat; do { read -r pid comm state ppid rest < "$s"; } 2>/dev/null && echo "$state $pid $comm parent $ppid"; done |
     awk '$1 == "Z"'
 }
 no_zombies() { [ -z "$(zombies)" ]; }
@@ -254,7 +254,7 @@ if [ -f /vmdev/in/listener ]; then
   # The daemon, not a child of its own about to become an agent: init's child.
   d=""
   for p in $(pidof hotplugd); do
-    read -r _ _ _ ppid _ < /proc/$p/stat 2>/dev/null && [ "$ppid" = 1 ] && d=$p
+    { read -r _ _ _ ppid _ < /proc/$p/stat; } 2>/dev/null && [ "$ppid" = 1 ] && d=$p
   done
   { wc -c < /sbin/hotplugd; grep -E '^Vm(RSS|Size):' /proc/$d/status; } > "$o/listener.size"
   # What its start script said at boot (init's rcS), and how it started it.
@@ -328,8 +328,10 @@ if [ -f /vmdev/in/listener ]; then
   rc=/etc/init.d/S10hotplugd
   daemons() {
     for p in $(pidof hotplugd); do
-      # Not one that has ended: init reaps it a moment later.
-      read -r _ _ state ppid _ < /proc/$p/stat 2>/dev/null && [ "$ppid" = 1 ] && [ "$state" != Z ] && printf ' pid %s' "$p"
+      # Not one that has ended (init reaps it a moment later), nor an agent that has
+      # gone before its stat is read (the shell's message for a file it cannot open
+      # comes before a redirection after it applies: hence the braces).
+      { read -r _ _ state ppid _ < /proc/$p/stat; } 2>/dev/null && [ "$ppid" = 1 ] && [ "$state" != Z ] && printf ' pid %s' "$p"
     done
   }
   step() {
