@@ -370,7 +370,7 @@ if [ -f /vmdev/in/listener ]; then
   fresh
   { "$rc" start > /tmp/gate/out 2>&1; record "start returned $?"; } &
   await "^gate: closed" > /dev/null
-  sleep 0.3
+  sleep 0.2
   record "gate: opening"
   echo open > /tmp/gate/open
   wait $!
