@@ -15,7 +15,9 @@ pkgs=(cmake ninja-build g++ make clang libclang-rt-14-dev g++-arm-linux-gnueabi 
       # the booted device (vmdev/)
       qemu-system-arm cpio dosfstools fdisk mtools device-tree-compiler gcc-arm-linux-gnueabi
       # its kernel, built from source (vmdev/kernel.sh)
-      bison flex bc xz-utils)
+      bison flex bc xz-utils
+      # systemd-analyze verify, for hotplugd's unit (tests/hotplugd/startup.sh)
+      systemd)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
 # kernel.sh: prints the directory of the booted device's kernel, building it first if
-# needed. Debian's linux-source at a pinned version, tinyconfig plus kernel/config, the
+# needed. Debian's linux-source at a pinned version, tinyconfig plus kernel/config and
+# the uevent helper's fragment that the project ships (integration/kernel/), the
 # Versatile PB's own device tree with kernel/board.dtsi. The result (zImage, board.dtb,
 # and the build tree that out-of-tree modules are built against) is cached outside the
 # clone, keyed by what it is made of, so that other clones and later runs reuse it.
@@ -17,7 +18,8 @@ version=6.1.176-1
 # Bumped when what this script makes of its inputs changes.
 recipe=1
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/handheld-userland
-key=$( { echo "linux-source-6.1=$version recipe=$recipe"; cat "$here/kernel/config" "$here/kernel/board.dtsi"; } |
+fragments=("$here/kernel/config" "$top/integration/kernel/uevent-helper.config")
+key=$( { echo "linux-source-6.1=$version recipe=$recipe"; cat "${fragments[@]}" "$here/kernel/board.dtsi"; } |
        sha256sum | cut -c1-16)
 dir=$cache/kernel-$key
 have() { [ -f "$dir/zImage" ] && [ -f "$dir/board.dtb" ] && [ -f "$dir/build/Module.symvers" ]; }
@@ -79,10 +81,10 @@ fail() {
     KBUILD_BUILD_HOST=handheld-userland KBUILD_BUILD_VERSION=1 SOURCE_DATE_EPOCH=1767225600
   kmake() { interruptible make -C "$src" ARCH=arm CROSS_COMPILE=arm-linux-gnueabi- "$@" >> "$log" 2>&1; }
 
-  say "configuring: tinyconfig + vmdev/kernel/config"
+  say "configuring: tinyconfig + vmdev/kernel/config + integration/kernel/uevent-helper.config"
   kmake tinyconfig || fail "tinyconfig"
-  grep -v '^#' "$here/kernel/config" | grep . > "$tmp/wanted" || true
-  grep '^# CONFIG_.* is not set$' "$here/kernel/config" >> "$tmp/wanted" || true
+  grep -hv '^#' "${fragments[@]}" | grep . > "$tmp/wanted" || true
+  grep -h '^# CONFIG_.* is not set$' "${fragments[@]}" >> "$tmp/wanted" || true
   (cd "$src" && ARCH=arm CROSS_COMPILE=arm-linux-gnueabi- scripts/kconfig/merge_config.sh -m .config "$tmp/wanted") >> "$log" 2>&1 ||
     fail "merging the fragment"
   kmake olddefconfig || fail "olddefconfig"

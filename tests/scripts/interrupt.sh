@@ -8,7 +8,7 @@
 # makes the new.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 . "$HH_SOURCE/tests/lib/interrupt.sh"
-private_tree scripts vmdev simdev
+private_tree scripts vmdev simdev integration
 guest_inputs
 standins cmake qemu-system-arm fdtput arm-linux-gnueabi-gcc
 

@@ -238,7 +238,7 @@ grep 'hotplug:' /var/log/messages | tail -n +$(($(cat "$o/burst.log.before") + 1
 # Zombies left, by their state in /proc/PID/stat: one that its parent reaps a moment
 # later is not left, so the count is taken again (bounded) until it is none.
 zombies() {
-  for s in /proc/[0-9]*/stat; do read -r pid comm state ppid rest < "$s" 2>/dev/null && echo "$state $pid $comm parent $ppid"; done |
+  for s in /proc/[0-9]*/stat; do { read -r pid comm state ppid rest < "$s"; } 2>/dev/null && echo "$state $pid $comm parent $ppid"; done |
     awk '$1 == "Z"'
 }
 no_zombies() { [ -z "$(zombies)" ]; }
@@ -254,11 +254,13 @@ if [ -f /vmdev/in/listener ]; then
   # The daemon, not a child of its own about to become an agent: init's child.
   d=""
   for p in $(pidof hotplugd); do
-    read -r _ _ _ ppid _ < /proc/$p/stat 2>/dev/null && [ "$ppid" = 1 ] && d=$p
+    { read -r _ _ _ ppid _ < /proc/$p/stat; } 2>/dev/null && [ "$ppid" = 1 ] && d=$p
   done
   { wc -c < /sbin/hotplugd; grep -E '^Vm(RSS|Size):' /proc/$d/status; } > "$o/listener.size"
-  # What it said on its readiness descriptor (vmdev's inittab), and how it was started.
-  cp /run/hotplugd.ready "$o/listener.ready"
+  # What its start script said at boot (init's rcS), and how it started it.
+  cp /run/rcS.log "$o/listener.rcS"
+  echo "$d" > "$o/listener.pid"
+  cat /proc/sys/kernel/hotplug > "$o/listener.helper"
   tr '\0' ' ' < /proc/$d/cmdline > "$o/listener.cmdline"
   fresh
   # daemon_row COLUMN: a column of the daemon's row of /proc/net/netlink, that of its
@@ -317,6 +319,73 @@ if [ -f /vmdev/in/listener ]; then
   keep listener.overflow
   logged overflow
   grep 'hotplugd\[' /var/log/messages > "$o/listener.overflow.log"
+
+  begin "hotplugd: its start script"
+  # The start script rcS ran at boot, run again: status, a second start, stop (twice),
+  # a bad option, a start and an event at once, a start held until the daemon listens,
+  # restart. Each step's transcript: what it said, its status, the daemons (init's
+  # children named hotplugd, not ended) and the pid file after it.
+  rc=/etc/init.d/S10hotplugd
+  daemons() {
+    for p in $(pidof hotplugd); do
+      # Not one that has ended (init reaps it a moment later), nor an agent that has
+      # gone before its stat is read (the shell's message for a file it cannot open
+      # comes before a redirection after it applies: hence the braces).
+      { read -r _ _ state ppid _ < /proc/$p/stat; } 2>/dev/null && [ "$ppid" = 1 ] && [ "$state" != Z ] && printf ' pid %s' "$p"
+    done
+  }
+  step() {
+    echo "\$ $*"
+    "$rc" "$@" 2>&1
+    echo "status $?"
+    echo "daemons:$(daemons)"
+    echo "pid file: $(cat /var/run/hotplugd.pid 2>/dev/null | sed 's/^/pid /')"
+  }
+  mkdir -p /etc/default
+  {
+    step status
+    step start
+    step stop
+    step stop
+    echo 'HOTPLUGD_ARGS="-x"' > /etc/default/hotplugd
+    step start
+    rm /etc/default/hotplugd
+    # At once after start returns, an event: its agent runs.
+    fresh
+    step start
+    echo 1 > $gadget/cable
+    await -t 300 "run /etc/hotplug/linkup.sh" > /dev/null && echo "the event after start: its agent ran"
+    echo 0 > $gadget/cable
+    await -t 300 "run /etc/hotplug/linkdown.sh" > /dev/null
+    step stop
+  } > "$o/script.steps"
+  # The held start: the daemon, its stand-in under its own name, waits for a gate before
+  # it becomes the real one; start must not return before the gate opens, some time
+  # after the stand-in said it waits.
+  mkdir -p /tmp/gate
+  printf '%s\n' '#!/bin/sh' 'record "gate: closed"' 'await -f /tmp/gate/open "^open$" > /dev/null' \
+    'record "gate: open"' 'exec /sbin/hotplugd "$@"' > /tmp/gate/hotplugd
+  chmod +x /tmp/gate/hotplugd
+  echo 'DAEMON=/tmp/gate/hotplugd' > /etc/default/hotplugd
+  fresh
+  { "$rc" start > /tmp/gate/out 2>&1; record "start returned $?"; } &
+  await "^gate: closed" > /dev/null
+  sleep 0.2
+  record "gate: opening"
+  echo open > /tmp/gate/open
+  wait $!
+  keep script.gate
+  { cat /tmp/gate/out; step stop; } > "$o/script.gate"
+  rm /etc/default/hotplugd
+  # Restart from nothing, then of a running daemon: the one the broadcast's event reaches.
+  { step restart; step restart; } > "$o/script.restart"
+  # The pids in the order they first appear: P1, P2...
+  for f in listener.rcS script.steps script.gate script.restart; do
+    cat "$o/$f"
+    echo "-- $f"
+  done | awk '{ while (match($0, /pid [0-9]+/)) { p = substr($0, RSTART + 4, RLENGTH - 4)
+                  if (!(p in n)) n[p] = ++k
+                  $0 = substr($0, 1, RSTART - 1) "pid P" n[p] substr($0, RSTART + RLENGTH) } print }' > "$o/script.transcript"
 fi
 
 # The broadcast, last: the agent's child signals every process; a bystander that does

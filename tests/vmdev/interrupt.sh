@@ -6,7 +6,7 @@
 # while it writes the image or the card leaves nothing that the next run takes for whole.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 . "$HH_SOURCE/tests/lib/interrupt.sh"
-private_tree scripts vmdev simdev tests cmake
+private_tree scripts vmdev simdev tests cmake integration
 guest_inputs
 standins qemu-system-arm fdtput arm-linux-gnueabi-gcc cpio mkfs.vfat
 state=$TESTDIR/state

@@ -7,7 +7,7 @@
 # are removed by the next build, for its own key and for any key nobody is building.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 . "$HH_SOURCE/tests/lib/interrupt.sh"
-private_tree scripts vmdev
+private_tree scripts vmdev integration
 standins make apt-get dpkg-deb dtc
 kernel=(bash "$SRC/vmdev/kernel.sh")
 cache=$XDG_CACHE_HOME/handheld-userland

@@ -16,10 +16,42 @@ for f in "$in"/*; do files+=(-f "$f"); done
 boot "the listener's boot" --listener "${files[@]}" sh 'sh /vmdev/in/cases.sh hotplug' || { finish; exit 1; }
 out=$STATE/out
 testing "hotplugd: the case script ended with status 0" "cat $out/status" "0\n"
+testing "hotplugd: the case script said nothing on standard error" "cat $out/stderr" ""
 [ -d "$out/c" ] || { fail "hotplugd: the device brought no cases back"; finish; exit 1; }
 check_hotplug hotplugd
-testing "hotplugd: started with a readiness descriptor, on which it said a line feed once it listened" \
-  "cat $out/c/listener.cmdline; echo; od -An -tx1 $out/c/listener.ready" "/sbin/hotplugd -d 3 \n 0a\n"
+testing "hotplugd: the kernel's helper off" "cat $out/c/listener.helper" "\n"
+testing "hotplugd: started by its start script from init's rcS, with a readiness descriptor" \
+  "cat $out/c/listener.cmdline; echo; cat $out/c/listener.rcS" \
+  "/sbin/hotplugd -d 3 \nhotplugd: listening (pid $(cat "$out/c/listener.pid"))\n/etc/init.d/S10hotplugd start: status 0\n"
+# The start script run again (cases.sh), its transcript with the pids named in the
+# order they appear: the boot's P1, then one for each start.
+steps() {  # the transcript of one step: command, what it said, status, the daemon left
+  local cmd=$1 said=$2 status=$3 pid=${4-}
+  printf '$ %s\n%s\nstatus %s\ndaemons:%s\npid file: %s\n' "$cmd" "$said" "$status" "${pid:+ pid $pid}" "${pid:+pid $pid}"
+}
+testing "hotplugd's start script: status, a second start harmless, stop, a bad option refused, start, an event at once, restart" \
+  "cat $out/c/script.transcript" \
+  "hotplugd: listening (pid P1)
+/etc/init.d/S10hotplugd start: status 0
+-- listener.rcS
+$(steps status 'hotplugd: running (pid P1)' 0 P1)
+$(steps start 'hotplugd: already running (pid P1)' 0 P1)
+$(steps stop 'hotplugd: stopped' 0)
+$(steps stop 'hotplugd: not running' 0)
+$(steps start 'hotplugd: not started: bad options: -x (HOTPLUGD_ARGS, /etc/default/hotplugd)' 1)
+$(steps start 'hotplugd: listening (pid P2)' 0 P2)
+the event after start: its agent ran
+$(steps stop 'hotplugd: stopped' 0)
+-- script.steps
+hotplugd: listening (pid P3)
+$(steps stop 'hotplugd: stopped' 0)
+-- script.gate
+$(steps restart $'hotplugd: not running\nhotplugd: listening (pid P4)' 0 P4)
+$(steps restart $'hotplugd: stopped\nhotplugd: listening (pid P5)' 0 P5)
+-- script.restart
+"
+testing "hotplugd's start script: start returned only once the daemon, held, went on and listened" \
+  "cat $out/c/script.gate.journal" "gate: closed\ngate: opening\ngate: open\nstart returned 0\n"
 testing "hotplugd: forged messages from a root process sent, to the group and to its port" \
   "cat $out/c/listener.forged" "to the group 0\nto its port 0\n"
 testing "hotplugd: the forged messages started nothing" \
