@@ -99,7 +99,16 @@ EOF
       [ -z "$(awk -v name="$release" '$3 == name' "$pkg/handheld-userland.hash")" ]
     tar -C "$TESTDIR/src" --strip-components=1 -xzf "$TESTDIR/dl/$release"
     src=$TESTDIR/src
-    check "legal-info: LICENSE matches its hash" hashed "$src/LICENSE" LICENSE ;;
+    check "legal-info: LICENSE matches its hash" hashed "$src/LICENSE" LICENSE
+    # What the package takes from the source for init and the kernel: the start-up files
+    # it installs are in the release, and its kernel fixups set what the fragment sets.
+    for f in $(grep -o '$(@D)/[^ ]*' "$mk" | sed 's|^$(@D)/||'); do
+      check "the release holds $f, which the package installs" [ -f "$src/$f" ]
+    done
+    fixups=$(sed -n -e 's/^\t$(call KCONFIG_ENABLE_OPT,\(CONFIG_[A-Z_]*\))$/\1=y/p' \
+                    -e 's/^\t$(call KCONFIG_SET_OPT,\(CONFIG_[A-Z_]*\),\(.*\))$/\1=\2/p' "$mk")
+    testing "the package's kernel fixups are the fragment's" 'echo "$fixups"' \
+      "$(grep '^CONFIG_' "$src/integration/kernel/uevent-helper.config")\n" ;;
   yocto)
     fortify=2
     bb=$(ls "$HH_SOURCE"/integration/yocto/meta-handheld/recipes-core/handheld-userland/*.bb)
