@@ -63,12 +63,13 @@ EOF
     processor=armv5l
     mk=$HH_SOURCE/integration/buildroot/package/handheld-userland/handheld-userland.mk
     opts=$(sed -n 's/^HANDHELD_USERLAND_CONF_OPTS *+*= *//p' "$mk")
-    configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_COLOR_MAKEFILE=OFF
+    configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_RUNSTATEDIR=/run -DCMAKE_COLOR_MAKEFILE=OFF
                -DBUILD_DOC=OFF -DBUILD_DOCS=OFF -DBUILD_EXAMPLE=OFF -DBUILD_EXAMPLES=OFF
                -DBUILD_TEST=OFF -DBUILD_TESTS=OFF -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=ON)
     generator="Unix Makefiles"
-    build() { make -C "$b" -j2; }
-    install() { make -C "$b" DESTDIR="$dest" install/fast; }
+    # As Buildroot 2026.08 builds and installs a CMake package.
+    build() { cmake --build "$b" -j2; }
+    install() { DESTDIR="$dest" cmake --install "$b"; }
     # The source as the package names it: the release from where the integrator keeps it
     # (here, this commit's), checked against every hash file Buildroot reads (the
     # package's, the integrator's in BR2_GLOBAL_PATCH_DIR, which holds the hash of a
