@@ -96,6 +96,9 @@ EOF
         END { exit !(n > 0 && !bad) }' "${hashes[@]}"
     }
     check "the release matches its hashes" hashed "$TESTDIR/dl/$release" "$release"
+    unhashed() { local hashes=("$pkg/handheld-userland.hash"); ! hashed "$@"; }
+    check "without the integrator's hash file, no hash for it (Buildroot refuses it)" \
+      unhashed "$TESTDIR/dl/$release" "$release"
     check "the package's hash file holds no hash of this release" \
       [ -z "$(awk -v name="$release" '$3 == name' "$pkg/handheld-userland.hash")" ]
     tar -C "$TESTDIR/src" --strip-components=1 -xzf "$TESTDIR/dl/$release"
