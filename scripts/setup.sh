@@ -10,6 +10,8 @@ pkgs=(cmake ninja-build g++ make clang libclang-rt-14-dev g++-arm-linux-gnueabi 
       libpng-dev googletest pkg-config binutils python3 procps diffutils coreutils hyperfine
       # a receive held by the loss tests (tests/hotplugd/losses.sh)
       strace
+      # the deliverables against another C library (the musl preset)
+      musl-tools musl-dev
       # licence check (reuse lint, reuse spdx); what two release builds differ in
       reuse diffoscope-minimal
       # the booted device (vmdev/)

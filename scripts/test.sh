@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# Checks that every file states its licence (the REUSE tool), then builds the three
+# Checks that every file states its licence (the REUSE tool), then builds the four
 # presets from scratch where needed and runs every test: the host build natively, once
-# more under AddressSanitizer and UBSan, the device build under qemu-arm. The device's
+# more under AddressSanitizer and UBSan, the device build under qemu-arm, and the host's
+# tests that run the deliverables in simdev once more on the musl build's. The device's
 # tests run beside the host's two, one after the other, each preset's report shown
 # whole when it ends: most tests wait on a sandbox or an emulated board more than they
 # compute, and the device's alone take longer than the other two together.
@@ -15,7 +16,7 @@ interruptible bash scripts/setup.sh
 status=0
 echo "== licences: reuse lint"
 reuse lint > build/reuse-lint.log 2>&1 || { cat build/reuse-lint.log; echo "reuse lint: FAILED"; status=1; }
-for preset in host host-asan device; do
+for preset in host host-asan device musl; do
   echo "== $preset: configure and build"
   interruptible cmake --preset "$preset" -DHH_WERROR=ON >/dev/null
   interruptible cmake --build --preset "$preset"
@@ -34,7 +35,7 @@ report() {
 }
 tests device
 device=$!
-for preset in host host-asan; do
+for preset in host host-asan musl; do
   tests "$preset"
   report "$preset" $!
 done

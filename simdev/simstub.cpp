@@ -53,6 +53,12 @@
 #include <array>
 #include <string_view>
 
+// musl has no 64-bit names of its own: its headers make them macros for the plain ones.
+// Defined below all the same, they are names that no musl program calls.
+#undef mmap64
+#undef open64
+#undef openat64
+
 namespace {
 
 constexpr const char* kJournal = "/sim/journal";
@@ -296,6 +302,17 @@ int fb_ioctl(int fd, unsigned long req, void* arg) {
   return ret;
 }
 
+// An address as glibc's %p writes it, whichever C library the stand-in is built for
+// (musl's writes a null one as 0).
+struct Addr {
+  char text[24];
+};
+Addr addr(const void* p) {
+  Addr a;
+  snprintf(a.text, sizeof a.text, p ? "%p" : "(nil)", p);
+  return a;
+}
+
 bool refused(uint64_t offset) {
   for (int i = 0; i < sc.nrefused; i++)
     if (sc.refused[i] == offset) return true;
@@ -307,13 +324,13 @@ void* map(void* hint, size_t len, int prot, int flags, int fd, uint64_t off, voi
   const char* path = fd >= 0 ? fd_path(fd, buf) : "";
   if (!is_device(path)) return real(hint, len, prot, flags, fd, off);
   if (refused(off)) {
-    note("mmap %s off=0x%08llx len=%zu hint=%p refused", path, static_cast<unsigned long long>(off), len, hint);
+    note("mmap %s off=0x%08llx len=%zu hint=%s refused", path, static_cast<unsigned long long>(off), len, addr(hint).text);
     errno = ENOMEM;
     return MAP_FAILED;
   }
   void* p = real(hint, len, prot, flags, fd, off);
-  note("mmap %s off=0x%08llx len=%zu prot=0x%x flags=0x%x hint=%p -> %p", path,
-       static_cast<unsigned long long>(off), len, prot, flags, hint, p);
+  note("mmap %s off=0x%08llx len=%zu prot=0x%x flags=0x%x hint=%s -> %s", path,
+       static_cast<unsigned long long>(off), len, prot, flags, addr(hint).text, addr(p).text);
   if (p != MAP_FAILED)
     for (Region& r : regions)
       if (!r.addr) { r = {reinterpret_cast<uintptr_t>(p), len}; break; }
@@ -455,7 +472,7 @@ int munmap(void* addr, size_t len) noexcept {
   static munmap_fn real = next<munmap_fn>("munmap");
   for (Region& r : regions)
     if (r.addr == reinterpret_cast<uintptr_t>(addr)) {
-      note("munmap %p len=%zu", addr, len);
+      note("munmap %s len=%zu", ::addr(addr).text, len);
       r = {};
     }
   return real(addr, len);

@@ -1,40 +1,118 @@
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# firmware.sh buildroot|yocto [LAYOUT]: the project built and installed as that firmware
-# build system builds a CMake package: its toolchain file's shape around Debian's cross
-# compiler and that compiler's own C library, its configure flags and generator, the
-# options our recipe adds (read from the recipe in integration/), its install command
-# into a DESTDIR. Then the installed tree against the release's list, the ELF files,
-# what the build folder holds, the logs, and a program built against the installed
-# library with pkg-config. Yocto's LAYOUT: scarthgap (the default: /sbin, poky's flags)
-# or wrynose (its default with systemd: usrmerge, ${base_sbindir} /usr/sbin, 64-bit
-# time); Yocto builds the tree's source release, fetched and unpacked as the recipe says.
+# firmware.sh buildroot|buildroot_unhardened|yocto [LAYOUT]: the project built and
+# installed as that firmware build system builds a CMake package: its toolchain file's
+# shape around Debian's cross compiler and that compiler's own C library, its configure
+# flags and generator, the options our recipe adds (read from the recipe in
+# integration/), its install command into a DESTDIR. Both build the tree's source
+# release, fetched and unpacked as the recipe says; Buildroot's flows harden, or not, in
+# a compiler wrapper of its shape. Then the installed tree against the release's list,
+# the ELF files, what the build folder holds, the logs, and a program built against the
+# installed library with pkg-config. Yocto's LAYOUT: scarthgap (the default: /sbin,
+# poky's flags) or wrynose (its default with systemd: usrmerge, ${base_sbindir}
+# /usr/sbin, 64-bit time).
 . "$HH_SOURCE/tests/lib/testlib.sh"
 flow=$1 layout=${2:-scarthgap}
-cc=arm-linux-gnueabi-gcc
+cc=arm-linux-gnueabi-gcc cxx=arm-linux-gnueabi-g++
 dest=$TESTDIR/target b=$TESTDIR/build
 src=$HH_SOURCE agentdir=/sbin extra=""
 mkdir -p "$b"
-# This tree's release, made from our own device build: the source release the recipes
-# build from, the binary one whose files the install must match.
-bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$TESTDIR/release" 2> /dev/null
+# This commit's releases, made from our own device build: the source release the
+# recipes build from, the binary one whose files the install must match.
+bash "$HH_SOURCE/cmake/release.sh" "$HH_BUILD/release.manifest" "$TESTDIR/release" > /dev/null 2>&1
 
 # The integrator's own flags, as their toolchain file hands them to CMake: each picks
 # its own fortify level, which must be the one that stays.
 case $flow in
-  buildroot)
-    fortify=1
-    flags="-D_LARGEFILE_SOURCE -D_LARGEFILE64_SOURCE -D_FILE_OFFSET_BITS=64 -march=armv5te -mtune=arm926ej-s -Os -D_FORTIFY_SOURCE=1"
+  buildroot|buildroot_unhardened)
+    # Buildroot's defaults: _FORTIFY_SOURCE=1 in its flags; a strong stack protector, PIE
+    # and full RELRO added by its compiler wrapper, where CMake cannot see them. Each may
+    # be set to none (BR2_SSP_NONE, BR2_PIC_PIE off, BR2_RELRO_NONE,
+    # BR2_FORTIFY_SOURCE_NONE): then no such flag may reach the compiler, ours neither.
+    flags="-D_LARGEFILE_SOURCE -D_LARGEFILE64_SOURCE -D_FILE_OFFSET_BITS=64 -march=armv5te -mtune=arm926ej-s -Os"
+    fortify="" wrapped="" protectors=0
+    if [ "$flow" = buildroot ]; then
+      fortify=1 flags+=" -D_FORTIFY_SOURCE=1" wrapped="-fstack-protector-strong" protectors=1
+    fi
+    mkdir "$TESTDIR/bin"
+    for tool in gcc g++; do
+      cat > "$TESTDIR/bin/arm-linux-gnueabi-$tool" <<EOF
+#!/bin/sh
+# Buildroot's toolchain wrapper, as far as hardening goes: each command as run is logged.
+link=yes shared=no pic=no
+for a; do
+  case \$a in
+    -c|-S|-E) link=no ;;
+    -shared) shared=yes ;;
+    -fpic|-fPIC|-fpie|-fPIE) pic=yes ;;
+  esac
+done
+if [ -n "$wrapped" ]; then
+  set -- "\$@" $wrapped
+  [ \$pic = yes ] || set -- "\$@" -fPIE
+  [ \$shared = yes ] || set -- "\$@" -pie
+  [ \$link = no ] || set -- "\$@" -Wl,-z,now -Wl,-z,relro
+fi
+echo "\$*" >> "$TESTDIR/wrapper.log"
+exec /usr/bin/arm-linux-gnueabi-$tool "\$@"
+EOF
+      chmod +x "$TESTDIR/bin/arm-linux-gnueabi-$tool"
+    done
+    cc=$TESTDIR/bin/arm-linux-gnueabi-gcc cxx=$TESTDIR/bin/arm-linux-gnueabi-g++
     ldflags=""
     processor=armv5l
     mk=$HH_SOURCE/integration/buildroot/package/handheld-userland/handheld-userland.mk
     opts=$(sed -n 's/^HANDHELD_USERLAND_CONF_OPTS *+*= *//p' "$mk")
-    configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_COLOR_MAKEFILE=OFF
+    configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_RUNSTATEDIR=/run -DCMAKE_COLOR_MAKEFILE=OFF
                -DBUILD_DOC=OFF -DBUILD_DOCS=OFF -DBUILD_EXAMPLE=OFF -DBUILD_EXAMPLES=OFF
                -DBUILD_TEST=OFF -DBUILD_TESTS=OFF -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=ON)
     generator="Unix Makefiles"
-    build() { make -C "$b" -j2; }
-    install() { make -C "$b" DESTDIR="$dest" install/fast; } ;;
+    # As Buildroot 2026.08 builds and installs a CMake package.
+    build() { cmake --build "$b" -j2; }
+    install() { DESTDIR="$dest" cmake --install "$b"; }
+    # The source as the package names it: the release from where the integrator keeps it
+    # (here, this commit's), checked against every hash file Buildroot reads (the
+    # package's, the integrator's in BR2_GLOBAL_PATCH_DIR, which holds the hash of a
+    # release that the package's cannot), unpacked one folder down.
+    pkg=${mk%/*}
+    version=$(sed -n 's/^HANDHELD_USERLAND_VERSION = //p' "$mk")
+    release=handheld-userland-$version.tar.gz
+    check "the package's version is the project's" [ -f "$TESTDIR/release/$release" ]
+    check "the package's source is where the integrator says" \
+      grep -qx 'HANDHELD_USERLAND_SITE = $(call qstrip,$(BR2_PACKAGE_HANDHELD_USERLAND_SITE))' "$mk"
+    check "the package takes no other source" [ -z "$(grep -E '^HANDHELD_USERLAND_(SOURCE|SITE_METHOD) ' "$mk")" ]
+    check "the integrator sets that location" grep -q '^config BR2_PACKAGE_HANDHELD_USERLAND_SITE$' "$pkg/Config.in"
+    site=file://$TESTDIR/release
+    mkdir -p "$TESTDIR/dl" "$TESTDIR/patches/handheld-userland" "$TESTDIR/src"
+    cp "${site#file://}/$release" "$TESTDIR/dl/"
+    (cd "$TESTDIR/dl" && sha256sum "$release") | sed 's/^/sha256  /' \
+      > "$TESTDIR/patches/handheld-userland/handheld-userland.hash"
+    hashes=("$pkg/handheld-userland.hash" "$TESTDIR/patches/handheld-userland/handheld-userland.hash")
+    # hashed FILE NAME: as Buildroot's check-hash: at least one hash for NAME, and all match.
+    hashed() {
+      local sum
+      sum=$(sha256sum < "$1" | cut -c1-64)
+      awk -v name="$2" -v sum="$sum" '$1 == "sha256" && $3 == name { n++; if ($2 != sum) bad++ }
+        END { exit !(n > 0 && !bad) }' "${hashes[@]}"
+    }
+    check "the release matches its hashes" hashed "$TESTDIR/dl/$release" "$release"
+    unhashed() { local hashes=("$pkg/handheld-userland.hash"); ! hashed "$@"; }
+    check "without the integrator's hash file, no hash for it (Buildroot refuses it)" \
+      unhashed "$TESTDIR/dl/$release" "$release"
+    check "the package's hash file holds no hash of this release" \
+      [ -z "$(awk -v name="$release" '$3 == name' "$pkg/handheld-userland.hash")" ]
+    tar -C "$TESTDIR/src" --strip-components=1 -xzf "$TESTDIR/dl/$release"
+    src=$TESTDIR/src
+    check "legal-info: LICENSE matches its hash" hashed "$src/LICENSE" LICENSE
+    # What the package takes from the source for init and the kernel: the start-up files
+    # it installs are in the release, and its kernel fixups set what the fragment sets.
+    for f in $(grep -o '$(@D)/[^ ]*' "$mk" | sed 's|^$(@D)/||'); do
+      check "the release holds $f, which the package installs" [ -f "$src/$f" ]
+    done
+    fixups=$(sed -n -e 's/^\t$(call KCONFIG_ENABLE_OPT,\(CONFIG_[A-Z_]*\))$/\1=y/p' \
+                    -e 's/^\t$(call KCONFIG_SET_OPT,\(CONFIG_[A-Z_]*\),\(.*\))$/\1=\2/p' "$mk")
+    testing "the package's kernel fixups are the fragment's" 'echo "$fixups"' \
+      "$(grep '^CONFIG_' "$src/integration/kernel/uevent-helper.config")\n" ;;
   yocto)
     fortify=2
     bb=$(ls "$HH_SOURCE"/integration/yocto/meta-handheld/recipes-core/handheld-userland/*.bb)
@@ -114,12 +192,15 @@ case $flow in
 esac
 check "the recipe turns the tests off and puts the agent in $agentdir ($opts)" \
   grep -q -- "-DHH_AGENT_DIR=$agentdir" <<< "$opts"
+case $flow in buildroot*)
+  check "the package turns our own flags off ($opts)" grep -q -- '-DHH_OWN_FLAGS=OFF' <<< "$opts" ;;
+esac
 
 cat > "$TESTDIR/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR $processor)
 set(CMAKE_C_COMPILER $cc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
+set(CMAKE_CXX_COMPILER $cxx)
 set(CMAKE_C_FLAGS "\${CMAKE_C_FLAGS} $flags" CACHE STRING "their CFLAGS")
 set(CMAKE_CXX_FLAGS "\${CMAKE_CXX_FLAGS} $flags" CACHE STRING "their CXXFLAGS")
 set(CMAKE_EXE_LINKER_FLAGS "\${CMAKE_EXE_LINKER_FLAGS} $ldflags" CACHE STRING "their LDFLAGS")
@@ -163,22 +244,48 @@ check "the listener's compiled-in agent is the installed one ($agentdir/hotplug)
   eval '[ -x "$dest$agentdir/hotplug" ] && strings "$dest$agentdir/hotplugd" | grep -qx "$agentdir/hotplug"' 
 
 has() { grep -Eq -- "$2" <<< "$1"; }
+lacks() { ! has "$@"; }
 for f in ${agentdir#/}/hotplug ${agentdir#/}/hotplugd usr/bin/blockdiff usr/bin/sdmgr usr/bin/screentext usr/bin/tallyfile \
          usr/lib/libaccelhost.so.0; do
   [ -f "$dest/$f" ] || continue
   check "$f is 32-bit ARM" has "$(readelf -hW "$dest/$f")" 'Machine: +ARM'
+  if [ "$flow" = buildroot_unhardened ]; then
+    check "$f is not bound at load time: no one asked" lacks "$(readelf -dW "$dest/$f")" 'FLAGS.*BIND_NOW'
+    continue
+  fi
   check "$f has full RELRO" has "$(readelf -lW "$dest/$f")" GNU_RELRO
   check "$f is bound at load time" has "$(readelf -dW "$dest/$f")" 'FLAGS.*BIND_NOW'
 done
 check "the library's SONAME" has "$(readelf -dW "$dest/usr/lib/libaccelhost.so.0")" 'SONAME.*\[libaccelhost\.so\.0\]'
 
-# The deliverables keep the integrator's fortify level and get our stack protector.
+# The deliverables keep the integrator's fortify level and get a stack protector.
 commands=$(python3 -c 'import json, sys
 for e in json.load(open(sys.argv[1])): print(e["command"])' "$b/compile_commands.json")
-testing "every source compiled with their _FORTIFY_SOURCE=$fortify, and only that" \
-  "grep -o -- '-D_FORTIFY_SOURCE=[0-9]*' | sort -u" "-D_FORTIFY_SOURCE=$fortify\n" "$commands\n"
-testing "every source compiled with a stack protector" \
-  "grep -vc -- '-fstack-protector-strong'" "0\n" "$commands\n"
+testing "every source compiled with their _FORTIFY_SOURCE=${fortify:-none}, and only that" \
+  "grep -o -- '-D_FORTIFY_SOURCE=[0-9]*' | sort -u" "${fortify:+-D_FORTIFY_SOURCE=$fortify\n}" "$commands\n"
+# hardening TEXT: each hardening flag and source path map in it, once.
+hardening() {
+  grep -Eo -- '-fstack-protector[a-z-]*|-D_FORTIFY_SOURCE=[0-9]|-ffile-prefix-map=[^ ]*|-fdebug-prefix-map=[^ ]*|-f(PIE|pie)|-pie|-z,? ?(relro|now)' <<< "$1" | sort -u
+}
+case $flow in
+  buildroot*)
+    # Buildroot's hardening is its wrapper's and its flags' alone: what CMake runs holds
+    # none of ours, and what the compiler ran holds Buildroot's choice, once.
+    links=$(cat "$b"/*/CMakeFiles/*.dir/link.txt)
+    testing "CMake runs no hardening flag and no source map (but their fortify level)" \
+      'hardening "$commands
+$links"' "${fortify:+-D_FORTIFY_SOURCE=$fortify\n}"
+    if [ "$flow" = buildroot ]; then
+      ran="-D_FORTIFY_SOURCE=1\n-fPIE\n-fstack-protector-strong\n-pie\n-z,now\n-z,relro\n"
+    else ran=""; fi
+    testing "the compiler ran with Buildroot's hardening and no other" 'hardening "$(cat "$TESTDIR/wrapper.log")"' "$ran"
+    testing "every compile had one stack protector, or none with it off" \
+      "awk '/ -c / { print gsub(/-fstack-protector[a-z-]*/, \"&\") }' '$TESTDIR/wrapper.log' | sort -u" \
+      "$protectors\n" ;;
+  *)
+    testing "every source compiled with a stack protector" \
+      "grep -vc -- '-fstack-protector-strong'" "0\n" "$commands\n" ;;
+esac
 
 # Yocto: OE's maps of the source and build folders are the only ones (none of ours
 # after them), so the debug information names the sources where OE's -src package puts

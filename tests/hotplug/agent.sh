@@ -4,6 +4,7 @@
 # handler starts. Every event runs under simreap, which collects the agent's status and
 # the statuses of the children it leaves behind.
 . "$HH_SOURCE/tests/lib/testlib.sh"
+LOG_PROGRAM=hotplug
 # The functions the device's shell runs (agent, with_application, with_bystander, launch).
 INSIDE=$HH_SOURCE/tests/hotplug/in_device.sh
 LAUNCH=$1

@@ -33,5 +33,6 @@ run_table() {
   fi
   shift 2
   sim "$@" sh "sh '$HERE/run_cases.sh' $prog '$table' '$FIX'" > "$table.got"
+  [ -z "$HH_LIBC_TEXTS" ] || libc_texts -i "$table.got"
   check_rows "$table" "$table.got"
 }

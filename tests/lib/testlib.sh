@@ -36,6 +36,32 @@ sys.stdout.buffer.write(random.Random(sys.argv[1] + "/" + sys.argv[2]).randbytes
     "$HH_SEED" "${2:-}" "$1"
 }
 
+# The deliverables of another build (simdev's SIMDEV_DELIVERABLES: the musl preset's)
+# print their C library's texts, where the tables give glibc's: what a case printed has
+# glibc's text for the same error or option fault put in before it is compared (libc_texts). Their log
+# lines have the library's default identity, none on musl, where glibc's is the program's
+# name: journal gives them LOG_PROGRAM's (the program the test logs from, set by it).
+# musl also ends every message with a line feed, so that one sent without cannot be told
+# from one sent with: the expected log lines of LOG_PROGRAM ("log <P> NAME: TEXT", or
+# "log TEXT" where the test took the identity off) get one where they have none.
+HH_LIBC_TEXTS=""
+if [ -n "${SIMDEV_DELIVERABLES:-}" ]; then
+  HH_LIBC_TEXTS='s|: I/O error|: Input/output error|g; s|: Out of memory|: Cannot allocate memory|g
+s|: No file descriptors available|: Too many open files|g
+s|: unrecognized option: \(.\)$|: invalid option -- '"'\\1'"'|; s|: option requires an argument: \(.\)$|: option requires an argument -- '"'\\1'"'|'
+fi
+libc_texts() { sed "$HH_LIBC_TEXTS" "$@"; }
+musl_log_lines() {
+  local line out=""
+  while IFS= read -r line; do
+    case $line in
+      "log <"*"> $LOG_PROGRAM: "*|log\ [!\<]*) [ "${line%\\n}" = "$line" ] && line="$line\\n" ;;
+    esac
+    out+="$line"$'\n'
+  done <<< "$1"
+  printf '%s' "${out%$'\n'}"
+}
+
 pass() { HH_PASS=$((HH_PASS + 1)); echo "PASS: $1"; }
 fail() { HH_FAIL=$((HH_FAIL + 1)); echo "FAIL: $1"; }
 
@@ -49,6 +75,11 @@ testing() {
   if [ -n "${4-}" ]; then in=$(mktemp "$TESTDIR/input.XXXXXX"); printf '%b' "$4" > "$in"; fi
   got=$( (eval "$cmd") < "$in"; echo x)
   got=${got%x}
+  if [ "$got" != "$want" ] && [ -n "$HH_LIBC_TEXTS" ]; then
+    got=$(printf '%s' "$got" | libc_texts; echo x)
+    got=${got%x}
+    [ -n "${LOG_PROGRAM:-}" ] && want=$(musl_log_lines "$want"; echo x) && want=${want%x}
+  fi
   if [ "$got" = "$want" ]; then pass "$name"; else
     fail "$name"
     diff <(printf '%s' "$want") <(printf '%s' "$got") | sed 's/^/    /'
@@ -72,7 +103,14 @@ sim() { "$SIMDEV" -b "$HH_BUILD" -s "$STATE" "$@"; }
 # simdev's journal, without a shell for simdev itself (a process costs milliseconds on
 # the build machine).
 . "$HH_SOURCE/simdev/journal.sh"
-journal() { journal_records "$STATE/journal" "$@"; }
+journal() {
+  if [ -n "$HH_LIBC_TEXTS" ] && [ -n "${LOG_PROGRAM:-}" ]; then
+    journal_records "$STATE/journal" "$@" |
+      sed "s/^\(log <[0-9]*>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9:]\{8\}\) : /\1 $LOG_PROGRAM: /"
+  else
+    journal_records "$STATE/journal" "$@"
+  fi
+}
 
 # A sanitizer's report from inside the simulated device (see simdev) fails the test,
 # whichever case it came from and wherever that case's standard error went.

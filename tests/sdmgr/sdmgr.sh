@@ -3,6 +3,7 @@
 # sdmgr in the simulated device: what it logs, prints and runs, for each command line,
 # mount table, card device node, state of /proc and of the mount point.
 . "$HH_SOURCE/tests/lib/testlib.sh"
+LOG_PROGRAM=sdmgr
 
 # run_sdmgr SETUP ARGS [simdev option...]: a fresh journal, SETUP (shell lines run inside
 # the device first), then "sdmgr ARGS". Prints sdmgr's standard output, "status N", then
