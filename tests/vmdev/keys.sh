@@ -9,7 +9,7 @@
 # (tests/lib/interrupt.sh): no boot and no real build.
 . "$HH_SOURCE/tests/lib/testlib.sh"
 . "$HH_SOURCE/tests/lib/interrupt.sh"
-private_tree scripts vmdev simdev tests cmake
+private_tree scripts vmdev simdev tests cmake integration
 guest_inputs
 standins qemu-system-arm fdtput arm-linux-gnueabi-gcc
 state=$TESTDIR/state
