@@ -436,6 +436,23 @@ testing "a log on a stream socket takes the lines" \
   'run stream_log | sed -e "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" -e "s/raised [0-9]* events/raised N events/" -e "s|$AGENT|AGENT|"' \
   "hotplugd exit 0\nready\n${LISTENING//log /}<28> refused a message not from the kernel: port P, uid 0, pid Q\n"
 
+# A log daemon that binds a new socket while its old one lives on, never read again:
+# the daemon's next line goes to the new one (it sees /dev/log is another socket).
+log_rebound() {
+  python3 "$STALLED" --keep /dev/log > /tmp/caught &
+  l=$!
+  simwait -f /tmp/caught '^ready$'
+  start
+  kill -USR1 $l
+  simwait -f /tmp/caught '^restarted$'
+  U group "$(msg gadget)" > /dev/null
+  simwait -f /tmp/caught 'refused a message'
+  end_with_log
+}
+testing "a log that binds a new socket, its old one alive: the next line goes to the new one" \
+  'run log_rebound | sed "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/"' \
+  "hotplugd exit 0\nready\nrestarted\n<28> refused a message not from the kernel: port P, uid 0, pid Q\n"
+
 # At start it says how many events the kernel raised before it listened: the kernel's
 # count then, at least what it was before the start, and below the first event's SEQNUM.
 events_before() {
