@@ -424,9 +424,7 @@ check "the log took $taken lines, $lost lost: 12" all12
 
 # A log daemon that listens on a stream socket: the lines reach it, each ended by a NUL.
 stream_log() {
-  python3 "$STALLED" --stream /dev/log > /tmp/caught &
-  l=$!
-  simwait -f /tmp/caught '^ready$'
+  own_log --stream
   start
   U group "$(msg gadget)" > /dev/null
   simwait -f /tmp/caught 'refused a message'
@@ -439,9 +437,7 @@ testing "a log on a stream socket takes the lines" \
 # A log daemon that binds a new socket while its old one lives on, never read again:
 # the daemon's next line goes to the new one (it sees /dev/log is another socket).
 log_rebound() {
-  python3 "$STALLED" --keep /dev/log > /tmp/caught &
-  l=$!
-  simwait -f /tmp/caught '^ready$'
+  own_log --keep
   start
   kill -USR1 $l
   simwait -f /tmp/caught '^restarted$'
