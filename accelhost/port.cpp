@@ -111,7 +111,7 @@ EXPORT int32_t VIROZIR_GetDisplayDirection() {
   if (g_DisplayDirection >= 0) return g_DisplayDirection;
   // A probe that gets no answer says upright: callers expect 0 or 1.
   g_DisplayDirection = 0;
-  int fd = open("/dev/fb0", O_RDWR);
+  int fd = open("/dev/fb0", O_RDWR | O_CLOEXEC);
   if (fd < 0) return g_DisplayDirection;
   uint32_t type = 0;
   // Any answer but a failure fills the word: drivers may return a positive count.
@@ -125,7 +125,7 @@ EXPORT int32_t VIROZIR_GetDisplayDirection() {
 
 EXPORT int32_t VIROZIR_Initalize(uint32_t* record, int32_t fsaa) {
   size_t page = getpagesize();
-  fb_fd = open("/dev/fb0", O_RDWR);
+  fb_fd = open("/dev/fb0", O_RDWR | O_CLOEXEC);
   if (fb_fd < 0) {
     puts("error: failed to open /dev/fb0");
     exit(-1);  // a display that never came up must not look like success
@@ -133,12 +133,13 @@ EXPORT int32_t VIROZIR_Initalize(uint32_t* record, int32_t fsaa) {
   command(fb_fd, 0);
   VIROZIR_GetDisplayDirection();
   len3DE = 2 * page;
-  fd_dev = open("/dev/ga3d", O_RDWR | kSyncFlag);
+  // Every node close-on-exec: a program the game starts inherits none, /dev/mem least.
+  fd_dev = open("/dev/ga3d", O_RDWR | kSyncFlag | O_CLOEXEC);
   if (fd_dev < 0) {
     perror("open /dev/ga3d failed");
     exit(-1);
   }
-  fd_mem = open("/dev/mem", O_RDWR | kSyncFlag);
+  fd_mem = open("/dev/mem", O_RDWR | kSyncFlag | O_CLOEXEC);
   if (fd_mem < 0) {
     perror("open /dev/mem failed");
     exit(-1);

@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <linux/netlink.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -37,11 +39,50 @@ static unsigned long running;       // agents started and not yet collected
 static bool ending;
 static int signals;                 // SIGTERM, SIGCHLD and SIGPIPE, read from a signalfd
 static sigset_t served;             // those three: blocked, and handled by no handler
-static sigset_t not_default;        // ignored from the start: the agent gets them back
 static char message[UEVENT_MAX];
 static char* agent_env[UEVENT_MAX_VARS + 3];
+static char* agent_argv[3];
 
-enum { REFUSED, MALFORMED, FORK_FAILED, AGENT_FAILED, LIMITED_KINDS };
+// What the child of vfork passes to its calls, made once: it shares the daemon's memory
+// and writes none of it.
+static struct sigaction default_action;  // SIG_DFL
+static sigset_t no_signals;
+static int to_default[NSIG];  // the signals ignored from the start
+static int defaults;
+
+// What the kernel's helper gets and the daemon may have been started without, found
+// once at start: normal scheduling at nice 0, oom_score_adj 0, and the resource limits
+// and CPUs of init, the kernel's own at boot. The agent is given back what differs.
+static bool reschedule, renice, reset_oom, reset_cpus;
+static const sched_param normal_priority{};
+static cpu_set_t init_cpus;
+static struct {
+  int resource;
+  rlimit64 limit;
+} limits_back[RLIM_NLIMITS];
+static int limits;
+
+// The agents running, by process id: the daemon may have children it did not start (a
+// script that started one and then exec'd it), which are neither agents nor count
+// against -m. A bit for every process id Linux can give (PID_MAX_LIMIT, 2^22 at most):
+// only the pages that ids in use fall in are ever touched.
+static unsigned long agent_pids[(1u << 22) / (8 * sizeof(unsigned long))];
+constexpr unsigned kBits = 8 * sizeof(unsigned long);
+
+static void mark_agent(pid_t pid) {
+  if (static_cast<unsigned long>(pid) < (1u << 22)) agent_pids[pid / kBits] |= 1ul << (pid % kBits);
+}
+
+// Whether PID was an agent's; it is no longer.
+static bool unmark_agent(pid_t pid) {
+  if (static_cast<unsigned long>(pid) >= (1u << 22)) return false;
+  unsigned long bit = 1ul << (pid % kBits);
+  bool was = agent_pids[pid / kBits] & bit;
+  agent_pids[pid / kBits] &= ~bit;
+  return was;
+}
+
+enum { REFUSED, MALFORMED, FORK_FAILED, AGENT_FAILED, FOREIGN, LIMITED_KINDS };
 static log_budget budget[LIMITED_KINDS];
 
 // A complaint of KIND, within its budget.
@@ -69,47 +110,77 @@ static bool selected(const char* subsystem) {
   }
 }
 
+// A subsystem or an agent's path in a log line, cut to fit OUT ("..." marking the cut),
+// so that the reason after it always has its room.
+template <size_t N>
+static const char* brief(const char* s, char (&out)[N]) {
+  if (strlen(s) < N) return s;
+  memcpy(out, s, N - 4);
+  memcpy(out + N - 4, "...", 4);
+  return out;
+}
+
+// The child of vfork: it runs in the daemon's memory, on the stack below the daemon's
+// frames, until execve. A function of its own, so that what it writes there lies in no
+// frame of the daemon's; all it reads was made before. Only async-signal-safe calls;
+// no handler of ours exists to run in it.
+[[noreturn]] __attribute__((noinline)) static void become_agent() {
+  for (int i = 0; i < defaults; i++) sigaction(to_default[i], &default_action, nullptr);
+  sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+  setsid();
+  if (reschedule) sched_setscheduler(0, SCHED_OTHER, &normal_priority);
+  if (renice) setpriority(PRIO_PROCESS, 0, 0);
+  if (reset_cpus) sched_setaffinity(0, sizeof init_cpus, &init_cpus);
+  if (reset_oom) {
+    int fd = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 && write(fd, "0", 1)) {}
+    if (fd >= 0) close(fd);
+  }
+  for (int i = 0; i < limits; i++) syscall(SYS_prlimit64, 0, limits_back[i].resource, &limits_back[i].limit, nullptr);
+  execve(agent, agent_argv, agent_env);
+  _exit(127);  // said by the parent when it collects this child
+}
+
 // The agent gets what the kernel's helper gets: one argument, the event's variables
 // then HOME and PATH, no descriptor, no blocked or ignored signal, a session of its own,
-// "/" and umask 022. The daemon works in "/" with umask 022 itself and holds every
-// descriptor close-on-exec, so the child has little to do: each call here lies on the
-// way from an event to its agent. vfork: no copy of the daemon's memory; the child
-// shares it until execve, so it makes only async-signal-safe calls, and no handler of
-// ours exists to run in it.
+// "/" and umask 022, and what the daemon was started with otherwise (above) set back.
+// The daemon works in "/" with umask 022 itself and holds every descriptor
+// close-on-exec, so the child has little to do: each call in it lies on the way from an
+// event to its agent. vfork: no copy of the daemon's memory.
 static void start_agent(const uevent& ev) {
   int n = 0;
   for (; n < ev.count; n++) agent_env[n] = const_cast<char*>(ev.vars[n]);
   agent_env[n++] = const_cast<char*>("HOME=/");
   agent_env[n++] = const_cast<char*>("PATH=/sbin:/bin:/usr/sbin:/usr/bin");
   agent_env[n] = nullptr;
-  char* const argv[] = {const_cast<char*>(agent), const_cast<char*>(ev.subsystem), nullptr};
+  agent_argv[1] = const_cast<char*>(ev.subsystem);
   pid_t pid = vfork();
-  if (pid == 0) {
-    struct sigaction dfl{};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; sig++)
-      if (sigismember(&not_default, sig) == 1) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setsid();
-    execve(agent, argv, agent_env);
-    _exit(127);  // said by the parent when it collects this child
+  if (pid == 0) become_agent();
+  if (pid < 0) {
+    char a[129], s[33];
+    limited(FORK_FAILED, LOG_ERR, "cannot start %s %s: fork: %m", brief(agent, a), brief(ev.subsystem, s));
+    return;
   }
-  if (pid < 0) limited(FORK_FAILED, LOG_ERR, "cannot start %s %s: fork: %m", agent, ev.subsystem);
-  else running++;
+  mark_agent(pid);
+  running++;
 }
 
-// Ended agents: 127 is an agent that could not be run (the child's own status).
+// Ended children: 127 is an agent that could not be run (the child's own status). A
+// child the daemon did not start is collected, and said to be none of its agents.
 static void collect() {
   int status;
+  char a[129];
   for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;) {
+    if (!unmark_agent(pid)) {
+      limited(FOREIGN, LOG_INFO, "collected [%d], a child it did not start: not an agent", static_cast<int>(pid));
+      continue;
+    }
     running--;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-      limited(AGENT_FAILED, LOG_ERR, "%s [%d] ended with status 127: not found or could not be run", agent,
+      limited(AGENT_FAILED, LOG_ERR, "%s [%d] ended with status 127: not found or could not be run", brief(agent, a),
               static_cast<int>(pid));
     else if (WIFSIGNALED(status))
-      limited(AGENT_FAILED, LOG_WARNING, "%s [%d] ended by signal %d", agent, static_cast<int>(pid),
+      limited(AGENT_FAILED, LOG_WARNING, "%s [%d] ended by signal %d", brief(agent, a), static_cast<int>(pid),
               WTERMSIG(status));
   }
 }
@@ -237,10 +308,12 @@ static int set_signals() {
   sigaddset(&served, SIGTERM);
   sigaddset(&served, SIGCHLD);
   sigaddset(&served, SIGPIPE);
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&no_signals);
   struct sigaction sa{};
   for (int sig = 1; sig < NSIG; sig++)
     if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN && sigismember(&served, sig) != 1)
-      sigaddset(&not_default, sig);
+      to_default[defaults++] = sig;
   sa = {};
   sa.sa_handler = SIG_DFL;
   sigaction(SIGTERM, &sa, nullptr);
@@ -264,6 +337,48 @@ static void take_signals() {
   if (ended) collect();
 }
 
+// What the kernel's helper would get that the daemon lacks (see become_agent). Where the
+// daemon cannot tell (no /proc, init's limits not its to read) the agent keeps its own.
+static void find_what_agents_lack() {
+  int policy = sched_getscheduler(0);
+  reschedule = policy >= 0 && (policy & ~SCHED_RESET_ON_FORK) != SCHED_OTHER;
+  errno = 0;
+  int nice = getpriority(PRIO_PROCESS, 0);
+  renice = errno == 0 && nice != 0;
+  cpu_set_t own;
+  reset_cpus = sched_getaffinity(1, sizeof init_cpus, &init_cpus) == 0 &&
+               sched_getaffinity(0, sizeof own, &own) == 0 && !CPU_EQUAL(&own, &init_cpus);
+  int fd = open("/proc/self/oom_score_adj", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[16];
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    reset_oom = n > 0 && !(text[0] == '0' && (n == 1 || text[1] == '\n'));
+  }
+  for (int r = 0; r < RLIM_NLIMITS; r++) {
+    rlimit64 init_limit, own_limit;
+    if (syscall(SYS_prlimit64, 1, r, nullptr, &init_limit) || syscall(SYS_prlimit64, 0, r, nullptr, &own_limit))
+      continue;
+    if (init_limit.rlim_cur != own_limit.rlim_cur || init_limit.rlim_max != own_limit.rlim_max)
+      limits_back[limits++] = {r, init_limit};
+  }
+}
+
+// Whoever started it may be slow to read the readiness descriptor, or never read it: a
+// full pipe must not hold up the events, so the write does not wait. O_NONBLOCK is set
+// for this write alone (the descriptor's file may be shared with whoever started it).
+static void say_ready(int fd) {
+  long flags = syscall(SYS_fcntl, fd, F_GETFL);
+  bool mine = flags >= 0 && !(flags & O_NONBLOCK);  // set here, put back after
+  if (flags < 0 || (mine && syscall(SYS_fcntl, fd, F_SETFL, flags | O_NONBLOCK)))
+    log_line(LOG_WARNING, "readiness on descriptor %d not said: %m", fd);
+  else if (write(fd, "\n", 1) != 1)
+    log_line(LOG_WARNING, "readiness on descriptor %d not said: %s", fd,
+             errno == EAGAIN ? "it is full" : strerror(errno));
+  if (mine) syscall(SYS_fcntl, fd, F_SETFL, flags);
+  close(fd);
+}
+
 static int usage() {
   fprintf(stderr, "usage: hotplugd [-a AGENT] [-s SUBSYSTEM,...] [-m MAX] [-d FD]\n");
   return 2;
@@ -285,6 +400,13 @@ static long number(const char* s, long min) {
   return *s >= '0' && *s <= '9' && !*end && !errno && v >= min ? v : -1;
 }
 
+// -d FD must be open for writing already: the daemon's own descriptors are opened
+// later, so none of them can take its number.
+static bool open_for_writing(long fd) {
+  long flags = syscall(SYS_fcntl, static_cast<int>(fd), F_GETFL);
+  return flags >= 0 && !(flags & O_PATH) && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 int main(int argc, char** argv) {
   hold_standard_fds();
   long max = 0, ready = -1;
@@ -297,12 +419,18 @@ int main(int argc, char** argv) {
     if (max < 0 || (opt == 'd' && ready < 0)) return usage();
   }
   if (optind != argc || !*agent || (only && !*only)) return usage();
+  if (ready >= 0 && !open_for_writing(ready)) {
+    fprintf(stderr, "hotplugd: -d %ld: descriptor %ld is not open for writing\n", ready, ready);
+    return 2;
+  }
   max_agents = static_cast<unsigned long>(max);
+  agent_argv[0] = const_cast<char*>(agent);
   keep_inherited_fds();
   if (chdir("/")) {}
   umask(022);
   log_start("hotplugd", LOG_DAEMON);
   if (set_signals() < 0) return fail("signalfd");
+  find_what_agents_lack();
 
   int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
   if (fd < 0) return fail("socket");
@@ -322,10 +450,7 @@ int main(int argc, char** argv) {
   log_line(LOG_INFO, "listening: agent %s, subsystems %s, receive buffer %d bytes%s", agent, only ? only : "all", got,
            forced ? "" : " (not forced: within net.core.rmem_max)");
   say_events_before(counted, before);
-  if (ready >= 0) {
-    if (write(static_cast<int>(ready), "\n", 1) != 1) log_line(LOG_WARNING, "readiness on descriptor %ld: %m", ready);
-    close(static_cast<int>(ready));
-  }
+  if (ready >= 0) say_ready(static_cast<int>(ready));
 
   // Signals first: each turn serves what came before it takes one message. At the
   // bound of agents the socket waits, and the kernel keeps the events in order.

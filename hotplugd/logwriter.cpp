@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@ static int facility;
 static int pid;
 static int sock = -1;
 static bool stream;            // the log daemon reads a stream: each line ends with its NUL
+static dev_t log_dev;          // /dev/log as it was when connected
+static ino_t log_ino;
 static unsigned long dropped;  // since the last line that got through
 
 void log_start(const char* name, int where) {
@@ -28,8 +31,13 @@ void log_start(const char* name, int where) {
 }
 
 // A socket of our own on /dev/log: datagram, or stream where that is what the log
-// daemon offers.
+// daemon offers. The file is looked at before the connect: should a new log daemon
+// bind in between, the next line finds it (and connects once more).
 static bool log_connect() {
+  struct stat st;
+  if (stat("/dev/log", &st)) return false;
+  log_dev = st.st_dev;
+  log_ino = st.st_ino;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   strcpy(addr.sun_path, "/dev/log");
@@ -49,10 +57,21 @@ static bool log_connect() {
   return false;
 }
 
-// A full queue drops the line and keeps the socket. A log daemon that went away (it may
-// be back already, on a new socket) is connected to again, once; so is a stream that
-// took only part of a line, so that the next line starts clean.
+// Whether /dev/log is another socket than the one connected: a log daemon that
+// restarted binds a new one, and its old one may live on unread.
+static bool log_moved() {
+  struct stat st;
+  return stat("/dev/log", &st) == 0 && (st.st_dev != log_dev || st.st_ino != log_ino);
+}
+
+// A full queue drops the line and keeps the socket. A log daemon that went away or bound
+// a new socket (it may be back already) is connected to again, once; so is a stream
+// that took only part of a line, so that the next line starts clean.
 static bool log_send(const char* line, size_t len) {
+  if (sock >= 0 && log_moved()) {
+    close(sock);
+    sock = -1;
+  }
   for (int attempt = 0; attempt < 2; attempt++) {
     if (sock < 0 && !log_connect()) return false;
     size_t size = stream ? len + 1 : len;

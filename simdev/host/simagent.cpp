@@ -2,19 +2,24 @@
 // SPDX-License-Identifier: MIT
 // The simulated device's stand-in for the hotplug agent where a listener starts it
 // (hotplugd -a): a program of the build machine, so that it runs natively whatever
-// starts it, under the emulator or not. Before it opens anything it journals how it was
-// started, in one record:
+// starts it, under the emulator or not. It lists its descriptors before it opens
+// anything, and journals how it was started in one write, two records:
 //   agent PID parent=PPID argv=[ARG0 ARG1 ...] env=[NAME=VALUE ...] fds=none|N:TARGET,...
 //         blocked=none|N,... ignored=none|N,... caught=none|N,... session=own|other
 //         cwd=DIR umask=NNNN
-// the environment in its order, signals by number, blanks and control bytes as \xHH.
+//   state PID nice=N policy=N oom_score_adj=N cpus=init's|other limits=init's|R,...
+// the environment in its order, signals by number, blanks and control bytes as \xHH;
+// its CPUs and resource limits against process 1's (those that differ, by number).
 // With SIMAGENT=hang among its variables it then stays until a signal ends it (a hung
 // agent); otherwise it ends with status 0.
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -100,6 +105,35 @@ int main(int argc, char** argv) {
   put(getcwd(cwd, sizeof cwd) ? cwd : "?");
   mode_t mask_bits = umask(0);
   putf(" umask=%04lo\n", static_cast<long>(mask_bits));
+  putf("%ld.%09ld state ", now.tv_sec, now.tv_nsec);
+  errno = 0;
+  long nice = getpriority(PRIO_PROCESS, 0);
+  putf("%ld nice=%ld", getpid(), errno ? -99 : nice);
+  putf(" policy=%ld", sched_getscheduler(0));
+  char oom[16] = "?";
+  int fd = open("/proc/self/oom_score_adj", O_RDONLY);
+  ssize_t n = fd < 0 ? -1 : read(fd, oom, sizeof oom - 1);
+  if (fd >= 0) close(fd);
+  oom[n > 0 ? n : 1] = '\0';
+  oom[strcspn(oom, "\n")] = '\0';
+  raw(" oom_score_adj=");
+  put(oom);
+  cpu_set_t own, init;
+  bool same = sched_getaffinity(0, sizeof own, &own) == 0 && sched_getaffinity(1, sizeof init, &init) == 0 &&
+              CPU_EQUAL(&own, &init);
+  raw(same ? " cpus=init's limits=" : " cpus=other limits=");
+  any = false;
+  for (int r = 0; r < RLIM_NLIMITS; r++) {
+    rlimit a, b;
+    if (prlimit(0, static_cast<__rlimit_resource>(r), nullptr, &a) == 0 &&
+        prlimit(1, static_cast<__rlimit_resource>(r), nullptr, &b) == 0 && a.rlim_cur == b.rlim_cur &&
+        a.rlim_max == b.rlim_max)
+      continue;
+    putf(any ? ",%ld" : "%ld", r);
+    any = true;
+  }
+  if (!any) raw("init's");
+  raw("\n");
   int journal = open("/sim/journal", O_WRONLY | O_APPEND);
   if (journal < 0 || write(journal, line, at) != static_cast<ssize_t>(at)) return 1;
   close(journal);

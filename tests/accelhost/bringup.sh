@@ -87,7 +87,7 @@ register window refused|-c 'mmap_refuse 0xc001a000'|status 255\nmmap 0xc001a000 
 12 MB block refused|-c 'mmap_refuse 0x06400000'|status 255\nmmap 0x06400000 failed\n|153600 8192 4194304 
 EOF
 gl --no fb0 -- init > /dev/null
-testing "no /dev/fb0: nothing else is opened or touched" "journal" "open /dev/fb0 O_RDWR -> -1 ENOENT\n"
+testing "no /dev/fb0: nothing else is opened or touched" "journal" "open /dev/fb0 O_RDWR|O_CLOEXEC -> -1 ENOENT\n"
 gl -c 'mmap_refuse 0x05600000' -- init > /dev/null
 testing "display memory refused: nothing is filled or kept" "journal | grep -c '^mmap'" "1\n"
 finish

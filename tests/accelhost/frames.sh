@@ -123,14 +123,14 @@ ioctl fd=a DISP_WAIT_PATCHED 1 1 1 0 -> 0\nioctl fd=a DISP_LAYER_ENABLE 1 1 1 ->
 # The direction probe: asked once per process, on its own descriptor.
 testing "probe before bring-up, then cached" \
   "gl -c 'fb_type 17' -- direction direction > /dev/null; named" \
-  "open /dev/fb0 O_RDWR -> fd=a\nioctl fd=a DISP_GET_TYPE 17 -> 0\nioctl fd=a DISP_COMMAND 6 0 -> 0\nclose fd=a /dev/fb0\n"
+  "open /dev/fb0 O_RDWR|O_CLOEXEC -> fd=a\nioctl fd=a DISP_GET_TYPE 17 -> 0\nioctl fd=a DISP_COMMAND 6 0 -> 0\nclose fd=a /dev/fb0\n"
 testing "probe before bring-up answers" "gl -c 'fb_type 17' -- direction direction" "direction 1\ndirection 1\n"
 # A probe without an answer says upright, once.
 testing "probe without /dev/fb0: upright" "gl --no fb0 -- direction direction; named" \
-  "direction 0\ndirection 0\nopen /dev/fb0 O_RDWR -> -1 ENOENT\n"
+  "direction 0\ndirection 0\nopen /dev/fb0 O_RDWR|O_CLOEXEC -> -1 ENOENT\n"
 testing "probe whose request fails: upright, asked once" \
   "gl -c 'fb_type 17' -c 'fb_type_error EIO' -- direction direction; named" \
-  "direction 0\ndirection 0\nopen /dev/fb0 O_RDWR -> fd=a\nioctl fd=a DISP_GET_TYPE -> -1 EIO\nclose fd=a /dev/fb0\n"
+  "direction 0\ndirection 0\nopen /dev/fb0 O_RDWR|O_CLOEXEC -> fd=a\nioctl fd=a DISP_GET_TYPE -> -1 EIO\nclose fd=a /dev/fb0\n"
 # Any answer but a failure is a success: a driver may return a positive value. Only the
 # low byte of the word it filled counts then too.
 while read -r ret type want; do

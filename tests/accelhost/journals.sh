@@ -2,15 +2,16 @@
 # SPDX-License-Identifier: MIT
 # What libaccelhost asks of the display driver through bring-up and shutdown, for each
 # type word the driver reports: shared by the sandbox's tests and the booted device's.
-# Each node opened read-write; the accelerator's and the memory's with the sync flag
-# (0x1000: O_SYNC in the device's older headers, O_DSYNC in today's).
-upright_journal='open /dev/fb0 O_RDWR -> fd=a
+# Each node opened read-write and close-on-exec (a program the game starts gets none);
+# the accelerator's and the memory's with the sync flag (0x1000: O_SYNC in the device's
+# older headers, O_DSYNC in today's).
+upright_journal='open /dev/fb0 O_RDWR|O_CLOEXEC -> fd=a
 ioctl fd=a DISP_COMMAND 0 0 -> 0
-open /dev/fb0 O_RDWR -> fd=b
+open /dev/fb0 O_RDWR|O_CLOEXEC -> fd=b
 ioctl fd=b DISP_GET_TYPE %T -> 0
 close fd=b /dev/fb0
-open /dev/ga3d O_RDWR|O_DSYNC -> fd=c
-open /dev/mem O_RDWR|O_DSYNC -> fd=d
+open /dev/ga3d O_RDWR|O_DSYNC|O_CLOEXEC -> fd=c
+open /dev/mem O_RDWR|O_DSYNC|O_CLOEXEC -> fd=d
 mmap /dev/mem off=0x05600000 len=153600 prot=0x3 flags=0x1 hint=(nil) -> @1
 munmap @1 len=153600
 mmap /dev/ga3d off=0xc001a000 len=8192 prot=0x3 flags=0xa001 hint=(nil) -> @2
@@ -35,14 +36,14 @@ close fd=a /dev/fb0
 '
 # The turned display: code 6 on the probe's own descriptor before it is closed, the
 # layer 240 wide, and code 5 between the unmapping and the final code 1.
-turned_journal='open /dev/fb0 O_RDWR -> fd=a
+turned_journal='open /dev/fb0 O_RDWR|O_CLOEXEC -> fd=a
 ioctl fd=a DISP_COMMAND 0 0 -> 0
-open /dev/fb0 O_RDWR -> fd=b
+open /dev/fb0 O_RDWR|O_CLOEXEC -> fd=b
 ioctl fd=b DISP_GET_TYPE %T -> 0
 ioctl fd=b DISP_COMMAND 6 0 -> 0
 close fd=b /dev/fb0
-open /dev/ga3d O_RDWR|O_DSYNC -> fd=c
-open /dev/mem O_RDWR|O_DSYNC -> fd=d
+open /dev/ga3d O_RDWR|O_DSYNC|O_CLOEXEC -> fd=c
+open /dev/mem O_RDWR|O_DSYNC|O_CLOEXEC -> fd=d
 mmap /dev/mem off=0x05600000 len=153600 prot=0x3 flags=0x1 hint=(nil) -> @1
 munmap @1 len=153600
 mmap /dev/ga3d off=0xc001a000 len=8192 prot=0x3 flags=0xa001 hint=(nil) -> @2

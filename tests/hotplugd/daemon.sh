@@ -10,12 +10,15 @@
 # starts the daemon, acts once the daemon said it listens (-d), and ends it with
 # SIGTERM: "hotplugd exit 0".
 . "$HH_SOURCE/tests/hotplugd/lib.sh"
+# The agents' scheduling, limits and the rest (simagent's state records), without process ids.
+states() { journal | sed -n 's/^state [0-9]* //p'; }
 # Only the subsystem each agent was started for, sorted: agents run side by side.
 subsystems() { agents | sed 's/^agent argv=\[AGENT \([^]]*\)\].*/\1/' | sort | tr '\n' ' '; }
 
 BEFORE='log <30> the kernel raised N events before it listened\n'
 LISTENING="log <30> listening: agent AGENT, subsystems all, receive buffer 2097152 bytes\n$BEFORE"
 CLEAN='fds=none blocked=none ignored=none caught=none session=own cwd=/ umask=0022'
+HELPER="nice=0 policy=0 oom_score_adj=0 cpus=init's limits=init's"
 KPATH='HOME=/ PATH=/sbin:/bin:/usr/sbin:/usr/bin'
 
 # The agent gets what the kernel's helper gives: one argument, the subsystem; the
@@ -30,8 +33,32 @@ as_the_kernel() {
   grep -Eq " agent [0-9]+ parent=$d " /sim/journal && echo "its parent is the daemon"
   stop
 }
-testing "the agent starts as the kernel's helper would start it" 'run as_the_kernel && logs && agents' \
-  "its parent is the daemon\nhotplugd exit 0\n${LISTENING}agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget EXTRA=a\\\\x20b X=y=z SEQNUM=N $KPATH] $CLEAN\n"
+testing "the agent starts as the kernel's helper would start it" 'run as_the_kernel && logs && agents && states' \
+  "its parent is the daemon\nhotplugd exit 0\n${LISTENING}agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget EXTRA=a\\\\x20b X=y=z SEQNUM=N $KPATH] $CLEAN\n$HELPER\n"
+
+# Whatever the daemon was started with, the agent starts as the kernel's helper does
+# (measured in the booted device): normal scheduling at nice 0, oom_score_adj 0, init's
+# resource limits (the kernel's own at boot) and CPUs. (no_new_privs cannot be undone,
+# and the sandbox sets it.) The sandbox's root may not raise a hard limit (no
+# CAP_SYS_RESOURCE), so the limits here are soft ones, and none that the emulator keeps
+# for itself (stack, data, address space); the CPU is the sandbox's first.
+restarted() {
+  WRAP=$HOW start
+  ev gadget
+  await 1 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  stop
+}
+cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
+while IFS='|' read -r name how; do
+  testing "$name" 'run restarted -e "HOW=$how" && agents | sed "s/ env=.* fds=/ fds=/" && states' \
+    "hotplugd exit 0\nagent argv=[AGENT gadget] $CLEAN\n$HELPER\n"
+done < <(sed 's/ *| */|/g' <<TABLE
+started at nice 7, on one CPU        |nice -n 7 taskset -c $cpu
+started with lower soft limits       |prlimit --nofile=64: --nproc=99: --sigpending=99:
+idle scheduling, oom_score_adj 500   |chrt --idle 0 choom -n 500 --
+batch scheduling at nice 19          |chrt --batch 0 nice -n 19
+TABLE
+)
 
 # A root process may send to the group and to the daemon's own port, but its messages
 # carry its own port: refused, logged with that port, nothing started. The kernel
@@ -233,18 +260,22 @@ testing "without CAP_NET_ADMIN: the buffer within rmem_max, and it says so" 'run
 # runs as nobody (root may always fork), and once it listens nobody's processes are
 # limited to 1 for it (set by one of nobody's: the sandbox's root lacks CAP_SYS_RESOURCE;
 # and not before: the emulator starts threads of its own).
+# A subsystem of 300 bytes is cut in the line (to 29 and "..."), not the reason after it.
 fork_fails() {
   WRAP="setpriv --reuid=nobody --regid=nogroup --clear-groups" start
   setpriv --reuid=nobody --regid=nogroup --clear-groups prlimit --pid $d --nproc=1:1
   ev gadget
   ev usb
-  await 2 "hotplugd\[$d\]: cannot start"
+  ev "$LONG"
+  await 3 "hotplugd\[$d\]: cannot start"
   stop
 }
+long=$(printf 's%.0s' {1..300})
 # A sanitized build's leak check at the end needs a thread, which that limit refuses.
-testing "a failed fork is logged and the daemon goes on" 'run fork_fails --no-leak-check && logs' \
+testing "a failed fork is logged and the daemon goes on" 'run fork_fails --no-leak-check -e "LONG=$long" && logs' \
   "hotplugd exit 0\nlog <30> listening: agent AGENT, subsystems all, $UNFORCED\n${BEFORE}log <27> cannot start AGENT gadget: fork: Resource temporarily unavailable
-log <27> cannot start AGENT usb: fork: Resource temporarily unavailable\n"
+log <27> cannot start AGENT usb: fork: Resource temporarily unavailable
+log <27> cannot start AGENT ${long:0:29}...: fork: Resource temporarily unavailable\n"
 
 # An agent that cannot be run: the child only ends (127), and the daemon says so as it
 # collects it, within the budget. The agent is a link that leads nowhere for 25 events,
@@ -308,9 +339,7 @@ check "the log took $taken lines, $lost lost: 12" all12
 
 # A log daemon that listens on a stream socket: the lines reach it, each ended by a NUL.
 stream_log() {
-  python3 "$STALLED" --stream /dev/log > /tmp/caught &
-  l=$!
-  simwait -f /tmp/caught '^ready$'
+  own_log --stream
   start
   U group "$(msg gadget)" > /dev/null
   simwait -f /tmp/caught 'refused a message'
@@ -319,6 +348,21 @@ stream_log() {
 testing "a log on a stream socket takes the lines" \
   'run stream_log | sed -e "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/" -e "s/$RAISED/raised N events/" -e "s|$AGENT|AGENT|"' \
   "hotplugd exit 0\nready\n${LISTENING//log /}<28> refused a message not from the kernel: port P, uid 0, pid Q\n"
+
+# A log daemon that binds a new socket while its old one lives on, never read again:
+# the daemon's next line goes to the new one (it sees /dev/log is another socket).
+log_rebound() {
+  own_log --keep
+  start
+  kill -USR1 $l
+  simwait -f /tmp/caught '^restarted$'
+  U group "$(msg gadget)" > /dev/null
+  simwait -f /tmp/caught 'refused a message'
+  end_with_log
+}
+testing "a log that binds a new socket, its old one alive: the next line goes to the new one" \
+  'run log_rebound | sed "s/port [0-9]*, uid 0, pid [0-9]*/port P, uid 0, pid Q/"' \
+  "hotplugd exit 0\nready\nrestarted\n<28> refused a message not from the kernel: port P, uid 0, pid Q\n"
 
 # At start it says how many events the kernel raised before it listened: the kernel's
 # count then, at least what it was before the start, and below the first event's SEQNUM.
@@ -358,6 +402,74 @@ testing "-m 2: at most two agents; the rest start in order as places free" \
      { read -r a; read -r b; printf "hung %s\n" "$a" "$b" | sort; cat; }' \
   "the other three wait in the kernel's buffer\nhotplugd exit 0\nhung N=1\nhung N=2\nreleased\nN=3\nN=4\nN=5\n"
 
+# Started with SIGCHLD ignored (an ignored SIGCHLD has the kernel reap children unseen),
+# -m 1 still frees the place when the agent ends: the daemon takes SIGCHLD back to its
+# default, and the agent gets it so too. Ignored just before the daemon starts: a shell
+# or python in between would take it back (no stand-in display driver needed).
+ignored_sigchld() {
+  printf '%s\n' 'import os, signal, sys' 'signal.signal(signal.SIGCHLD, signal.SIG_IGN)' \
+    'os.execvp(sys.argv[1], sys.argv[1:])' > /tmp/ignore.py
+  rm -f /tmp/ready && mkfifo /tmp/ready
+  python3 /tmp/ignore.py $SIMDEV_EMU /sbin/hotplugd -a "$AGENT" -m 1 -d 3 3> /tmp/ready &
+  d=$!
+  read -r said < /tmp/ready
+  ev gadget SIMAGENT=hang N=1
+  await 1 "^[0-9.]+ agent .*SIMAGENT=hang"
+  h=$(agent_with N=1)
+  kill $h
+  ev gadget N=2
+  await 1 "^[0-9.]+ agent .*N=2"
+  simwait "hotplugd\[$d\]: .* \[$h\] ended by signal 15$" && echo "the first collected"
+  stop
+}
+testing "-m 1 started with SIGCHLD ignored: an ended agent frees its place" \
+  'run ignored_sigchld && agents | sed "s/ env=.*N=\([0-9]\) .* fds=/ N=\1 fds=/"' \
+  "the first collected\nhotplugd exit 0\nagent argv=[AGENT gadget] N=1 $CLEAN\nagent argv=[AGENT gadget] N=2 $CLEAN\n"
+
+# A child the daemon did not start: the script that started it left one behind (sleep)
+# and exec'd it (not on the readiness descriptor, whose end start awaits). Its end is
+# said as such, and counts against -m as no agent's would: the two events after it both
+# start under -m 2.
+foreign() {
+  printf '%s\n' 'sleep 600 3>&- &' 'echo $! > /tmp/foreign' 'exec "$@"' > /tmp/foreign.sh
+  WRAP="sh /tmp/foreign.sh" start -m 2
+  f=$(cat /tmp/foreign)
+  kill $f
+  within "the child it did not start collected" gone $f
+  ev gadget N=1
+  ev gadget N=2
+  await 2 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  stop
+  echo "foreign $f"
+}
+out=$(run foreign)
+f=$(sed -n 's/^foreign //p' <<< "$out")
+testing "a child it did not start: said as such, and no agent for -m" \
+  'grep -v "^foreign " <<< "$out"; logs | sed "s/\[$f\]/[F]/"; subsystems' \
+  "hotplugd exit 0\n${LISTENING}log <30> collected [F], a child it did not start: not an agent\ngadget gadget "
+
+# Started with 0, 1 and 2 closed (as the kernel starts its helper), it serves events all
+# the same; and none of its own descriptors takes their numbers, where what it says on
+# standard error (a set-up that fails) would go into one of them: into the log, here.
+closed_fds() {
+  rm -f /tmp/ready && mkfifo /tmp/ready
+  dev /sbin/hotplugd -a "$AGENT" -d 3 3> /tmp/ready 0<&- 1>&- 2>&- &
+  d=$!
+  read -r said < /tmp/ready
+  ev gadget
+  await 1 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  stop
+}
+testing "0, 1 and 2 closed at start: the events served" 'run closed_fds && logs && agents' \
+  "hotplugd exit 0\n${LISTENING}agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget SEQNUM=N $KPATH] $CLEAN\n"
+closed_fds_failing() {
+  dev /sbin/hotplugd 0<&- 1>&- 2>&-
+  echo "status $?"
+}
+testing "0, 1 and 2 closed at start: standard error goes into none of its own" \
+  'run closed_fds_failing -c "passcred fail"; journal | grep "^log " | sed "s/^log <\([0-9]*\)>.*hotplugd\[[0-9]*\]: /log <\1> /"' \
+  "status 1\nlog <27> SO_PASSCRED: Protocol not available\n"
+
 # A start-up that cannot listen (here: a kernel that passes no credentials) fails at
 # once: said on standard error and in the log, status 1, and the case ends then.
 cannot_listen() {
@@ -385,5 +497,59 @@ an empty -a          |-a ''               |
 -d not a number      |-d x                |
 TABLE
 )
+
+# -d FD must be open for writing from the start: a number not open would be taken by one
+# of its own descriptors (3, 4 and 5: the signalfd, the socket, the log), which the
+# readiness step would write to and close. Refused, status 2; the bound (20 s) would end
+# a daemon that took it all the same. (Whatever the sandbox was given is closed first.)
+refused() {
+  eval "timeout -s KILL 20 dev /sbin/hotplugd -a /bin/true -d $FD 3>&- 4>&- 5>&- $HOW 2>&1"
+  echo "status $?"
+}
+while IFS='|' read -r name fd how; do
+  testing "$name" 'run refused -e "FD=$fd" -e "HOW=$how"; logs' \
+    "hotplugd: -d $fd: descriptor $fd is not open for writing\nstatus 2\n"
+done < <(sed 's/ *| */|/g' <<'TABLE'
+-d 3, not open                 |3|
+-d 4, not open                 |4|
+-d 5, not open                 |5|
+-d on a file open for reading  |5|5</etc/passwd
+TABLE
+)
+# An O_PATH descriptor writes nothing either.
+o_path() {
+  python3 -c 'import os, sys
+os.dup2(os.open("/etc", os.O_PATH), 5)
+os.execvp(sys.argv[1], sys.argv[1:])' timeout -s KILL 20 dev /sbin/hotplugd -a /bin/true -d 5 3>&- 4>&- 2>&1
+  echo "status $?"
+}
+testing "-d on an O_PATH descriptor" 'run o_path; logs' "hotplugd: -d 5: descriptor 5 is not open for writing\nstatus 2\n"
+
+# The readiness descriptor a full pipe that no one reads: the daemon does not wait on it.
+# It says so in the log, and serves events and SIGTERM. (It holds the pipe's other end
+# itself, so that the write finds a reader.)
+full_pipe() {
+  python3 -c 'import os, sys
+r, w = os.pipe()
+os.dup2(r, 8)
+os.dup2(w, 3)
+os.set_blocking(3, False)
+for size in 4096, 1:
+    try:
+        while True:
+            os.write(3, b"x" * size)
+    except BlockingIOError:
+        pass
+os.set_blocking(3, True)
+os.execvp(sys.argv[1], sys.argv[1:])' dev /sbin/hotplugd -a "$AGENT" -d 3 &
+  d=$!
+  simwait "hotplugd\[$d\]: readiness on descriptor 3 not said: it is full$" && echo "said in the log"
+  ev gadget
+  await 1 "^[0-9.]+ agent .*DEVPATH=/devices/hh"
+  stop
+}
+testing "a full pipe for readiness: not waited on; events and SIGTERM served" 'run full_pipe && logs && agents' \
+  "said in the log\nhotplugd exit 0\n${LISTENING}log <28> readiness on descriptor 3 not said: it is full
+agent argv=[AGENT gadget] env=[ACTION=add DEVPATH=/devices/hh SUBSYSTEM=gadget SEQNUM=N $KPATH] $CLEAN\n"
 
 finish

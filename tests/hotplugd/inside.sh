@@ -85,12 +85,17 @@ queued() { set -- $(listener); [ "${2:-0}" -gt 0 ]; }
 drained() { ! queued; }
 children_are() { [ "$(children)" = "$1" ]; }
 
-# A log that takes nothing (python's $l), the daemon started, twenty forged messages
-# for it to complain of, then an event: its agent must still start.
-stall_log() {
-  python3 "$STALLED" /dev/log > /tmp/caught &
+# own_log [OPTION]: stalledlog.py (python's $l) on /dev/log, what it takes in
+# /tmp/caught; back once it is bound.
+own_log() {
+  python3 "$STALLED" "$@" /dev/log > /tmp/caught &
   l=$!
   simwait -f /tmp/caught '^ready$'
+}
+# A log that takes nothing, the daemon started, twenty forged messages for it to
+# complain of, then an event: its agent must still start.
+stall_log() {
+  own_log
   start
   U group -n 20 "$(msg gadget)" > /dev/null
   ev gadget LAST=1

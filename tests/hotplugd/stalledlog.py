@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-"""stalledlog.py [--stream] PATH: a system log on PATH in place of whatever was mounted or
+"""stalledlog.py [--stream|--keep] PATH: a system log on PATH in place of whatever was mounted or
 lay there, which reads nothing: a log daemon that is stalled, its queue soon full.
 
 Says "ready" once bound. On SIGUSR1 it takes what was queued and comes back as a log
@@ -10,13 +10,19 @@ SIGTERM it takes what is queued and ends. Each message it takes is printed on a 
 its own, without its trailing line feed.
 
 --stream: a stream socket (lines ended by a NUL, as syslog(3) sends them there), read
-from the start."""
+from the start.
+
+--keep: on SIGUSR1 the old socket is kept open, never read, beside the new one (a log
+daemon whose old socket lives on)."""
 import ctypes
 import os
 import select
 import signal
 import socket
 import sys
+
+
+kept = []
 
 
 def bind(path, kind):
@@ -60,7 +66,8 @@ def read_stream(s):
 
 def main():
     stream = sys.argv[1:2] == ["--stream"]
-    if len(sys.argv) != 2 + stream:
+    keep = sys.argv[1:2] == ["--keep"]
+    if len(sys.argv) != 2 + (stream or keep):
         print(__doc__, file=sys.stderr)
         return 2
     path = sys.argv[-1]
@@ -78,8 +85,11 @@ def main():
     if signal.sigwait({signal.SIGUSR1, signal.SIGTERM}) == signal.SIGTERM:
         take(s)
         return 0
-    take(s)
-    s.close()
+    if keep:
+        kept.append(s)  # open as long as the process lives
+    else:
+        take(s)
+        s.close()
     os.unlink(path)
     s = bind(path, socket.SOCK_DGRAM)
     print("restarted", flush=True)
