@@ -11,8 +11,7 @@
 alignas(4096) static char area[2 * 4096 + 128];
 static char *const buf1 = area + 32, *const buf2 = area + 4096 + 96;
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
   if (argc < 2) {
     fputs("usage: readfloor FILE [FILE2]\n", stderr);
     return 2;
@@ -24,10 +23,8 @@ int main(int argc, char **argv)
     return 1;
   }
   for (;;) {
-    if (read(fd1, buf1, 4096) <= 0)
-      break;
-    if (fd2 >= 0 && read(fd2, buf2, 4096) <= 0)
-      break;
+    if (read(fd1, buf1, 4096) <= 0) break;
+    if (fd2 >= 0 && read(fd2, buf2, 4096) <= 0) break;
   }
   return 0;
 }

@@ -19,17 +19,14 @@ inline unsigned placeholder_fds;
 // takes the lowest free number, which is the missing one. (dup, not fcntl: the C
 // library's fcntl for 64-bit offsets is newer than the device's; constant flags, or
 // the fortified open checks them in a call the device's library lacks.)
-static inline void hold_standard_fds()
-{
+static inline void hold_standard_fds() {
   for (int fd = 0; fd < 3; fd++) {
     int copy = dup(fd);
     if (copy >= 0) {
       close(copy);
       continue;
     }
-    if (errno != EBADF)
-      continue;
-    if ((fd == 0 ? open("/dev/null", O_WRONLY) : open("/dev/null", O_RDONLY)) == fd)
-      placeholder_fds |= 1u << fd;
+    if (errno != EBADF) continue;
+    if ((fd == 0 ? open("/dev/null", O_WRONLY) : open("/dev/null", O_RDONLY)) == fd) placeholder_fds |= 1u << fd;
   }
 }

@@ -4,9 +4,9 @@
 // each hotplug event. The selected handler's result is the exit status.
 #include <syslog.h>
 
-#include "stdfds.h"
 #include "gadget.h"
 #include "power_off.h"
+#include "stdfds.h"
 #include "util.h"
 
 static constexpr subsystem_entry main_subsystem[] = {

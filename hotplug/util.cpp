@@ -37,8 +37,8 @@ int load_module(const char* module) {
 }
 
 int mount_run(const char* device, const char* dir) {
-  char* const argv[] = {arg("/bin/mount"), arg("-t"), arg("vfat"), arg("-o"),
-                        arg("codepage=949,iocharset=cp949"), arg(device), arg(dir), nullptr};
+  char* const argv[] = {arg("/bin/mount"), arg("-t"), arg("vfat"), arg("-o"), arg("codepage=949,iocharset=cp949"),
+                        arg(device),       arg(dir),  nullptr};
   print_token(7, argv);
   launch(argv);
   return 0;

@@ -33,12 +33,12 @@
 
 // The build says where it installs the agent (HH_AGENT_DIR), the kernel's helper path.
 static const char* agent = HH_AGENT;
-static const char* only;            // -s: comma-separated subsystems, null for all
-static unsigned long max_agents;    // -m: 0 for no bound
-static unsigned long running;       // agents started and not yet collected
+static const char* only;          // -s: comma-separated subsystems, null for all
+static unsigned long max_agents;  // -m: 0 for no bound
+static unsigned long running;     // agents started and not yet collected
 static bool ending;
-static int signals;                 // SIGTERM, SIGCHLD and SIGPIPE, read from a signalfd
-static sigset_t served;             // those three: blocked, and handled by no handler
+static int signals;      // SIGTERM, SIGCHLD and SIGPIPE, read from a signalfd
+static sigset_t served;  // those three: blocked, and handled by no handler
 static char message[UEVENT_MAX];
 static char* agent_env[UEVENT_MAX_VARS + 3];
 static char* agent_argv[3];
@@ -205,8 +205,7 @@ static void note_seqnum(ssize_t len) {
   unsigned long long seqnum, count;
   if (static_cast<size_t>(len) <= sizeof message && uevent_kernel_seqnum(message, static_cast<size_t>(len), &seqnum))
     loss_heard(seqnum);
-  else
-    loss_heard_unread(kernel_count(&count) ? count : ~0ULL);
+  else loss_heard_unread(kernel_count(&count) ? count : ~0ULL);
 }
 
 // One message: believed only when it comes from the kernel (port 0) with root's
@@ -310,7 +309,7 @@ static int set_signals() {
   sigaddset(&served, SIGPIPE);
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&no_signals);
-  struct sigaction sa{};
+  struct sigaction sa = {};
   for (int sig = 1; sig < NSIG; sig++)
     if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN && sigismember(&served, sig) != 1)
       to_default[defaults++] = sig;
@@ -346,8 +345,8 @@ static void find_what_agents_lack() {
   int nice = getpriority(PRIO_PROCESS, 0);
   renice = errno == 0 && nice != 0;
   cpu_set_t own;
-  reset_cpus = sched_getaffinity(1, sizeof init_cpus, &init_cpus) == 0 &&
-               sched_getaffinity(0, sizeof own, &own) == 0 && !CPU_EQUAL(&own, &init_cpus);
+  reset_cpus = sched_getaffinity(1, sizeof init_cpus, &init_cpus) == 0 && sched_getaffinity(0, sizeof own, &own) == 0 &&
+               !CPU_EQUAL(&own, &init_cpus);
   int fd = open("/proc/self/oom_score_adj", O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     char text[16];

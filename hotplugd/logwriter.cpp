@@ -19,8 +19,8 @@ static const char* ident = "";
 static int facility;
 static int pid;
 static int sock = -1;
-static bool stream;            // the log daemon reads a stream: each line ends with its NUL
-static dev_t log_dev;          // /dev/log as it was when connected
+static bool stream;    // the log daemon reads a stream: each line ends with its NUL
+static dev_t log_dev;  // /dev/log as it was when connected
 static ino_t log_ino;
 static unsigned long dropped;  // since the last line that got through
 

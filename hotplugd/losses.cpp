@@ -15,10 +15,10 @@
 
 #include "logwriter.h"
 
-static bool seen;                    // a SEQNUM heard, the largest: top
+static bool seen;  // a SEQNUM heard, the largest: top
 static unsigned long long top;
-static unsigned long long unread;    // every unread SEQNUM heard is at most this
-static bool open, drained, unsure;   // a loss not yet placed; its queue seen empty
+static unsigned long long unread;   // every unread SEQNUM heard is at most this
+static bool open, drained, unsure;  // a loss not yet placed; its queue seen empty
 static bool has_from;
 static unsigned long long from, heard, window_top;  // top before it; heard since: above from, largest
 static unsigned overruns;
@@ -58,7 +58,9 @@ static void place(unsigned long long to) {
     log_line(LOG_WARNING, "messages dropped after SEQNUM %llu and before SEQNUM %llu, no SEQNUM between%s", from, to,
              times);
   else
-    log_line(LOG_WARNING, "messages dropped after SEQNUM %llu and before SEQNUM %llu, %llu of the %llu SEQNUMs between not heard by then%s",
+    log_line(LOG_WARNING,
+             "messages dropped after SEQNUM %llu and before SEQNUM %llu, %llu of the %llu SEQNUMs between not heard by "
+             "then%s",
              from, to, between - heard, between, times);
 }
 

@@ -26,8 +26,8 @@ enum uevent_verdict {
 struct uevent {
   const char* vars[UEVENT_MAX_VARS];  // the "KEY=VALUE" strings in the message's order
   int count;
-  const char* subsystem;              // the first SUBSYSTEM's value, never empty
-  unsigned long long seqnum;          // the first SEQNUM's value, when has_seqnum
+  const char* subsystem;      // the first SUBSYSTEM's value, never empty
+  unsigned long long seqnum;  // the first SEQNUM's value, when has_seqnum
   bool has_seqnum;
 };
 

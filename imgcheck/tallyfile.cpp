@@ -25,10 +25,9 @@ static unsigned char *const buf = area + 32;
 // Adds bytes a machine word at a time: the word's even and odd bytes go into 16-bit
 // lanes of an accumulator. A lane gains at most 2 * 255 a word, so after 128 words it
 // is emptied into the sum before it can carry into its neighbour.
-static uint16_t add_words(uint16_t sum, const unsigned char *p, size_t n)
-{
+static uint16_t add_words(uint16_t sum, const unsigned char *p, size_t n) {
   typedef unsigned long word;
-  const word low = ~word(0) / 0xffff * 0xff; // 0x00ff in every lane
+  const word low = ~word(0) / 0xffff * 0xff;  // 0x00ff in every lane
   while (n > 0 && reinterpret_cast<uintptr_t>(p) % sizeof(word) != 0) {
     sum += *p++;
     n--;
@@ -42,8 +41,7 @@ static uint16_t add_words(uint16_t sum, const unsigned char *p, size_t n)
       memcpy(&w, q + i * sizeof(word), sizeof w);
       acc += (w & low) + ((w >> 8) & low);
     }
-    for (unsigned s = 0; s < sizeof(word) * 8; s += 16)
-      sum += uint16_t(acc >> s);
+    for (unsigned s = 0; s < sizeof(word) * 8; s += 16) sum += uint16_t(acc >> s);
     p += words * sizeof(word);
     n -= words * sizeof(word);
   }
@@ -57,8 +55,7 @@ static uint16_t add_words(uint16_t sum, const unsigned char *p, size_t n)
 #if defined(__SSE2__)
 // psadbw against zero sums 16 bytes into two 64-bit lanes in one instruction; two
 // accumulators let consecutive ones overlap. The tail goes the portable way.
-static uint16_t add_sse2(uint16_t sum, const unsigned char *p, size_t n)
-{
+static uint16_t add_sse2(uint16_t sum, const unsigned char *p, size_t n) {
   const __m128i zero = _mm_setzero_si128();
   __m128i a = zero, b = zero;
   for (; n >= 32; p += 32, n -= 32) {
@@ -74,8 +71,7 @@ static uint16_t add_sse2(uint16_t sum, const unsigned char *p, size_t n)
 #if defined(__SSE2__)
 // The same with 32 bytes a step, where the processor has AVX2 (asked at run time):
 // half the instructions of SSE2 for the same bytes.
-__attribute__((target("avx2"))) static uint16_t add_avx2(uint16_t sum, const unsigned char *p, size_t n)
-{
+__attribute__((target("avx2"))) static uint16_t add_avx2(uint16_t sum, const unsigned char *p, size_t n) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i a = zero, b = zero;
   for (; n >= 64; p += 64, n -= 64) {
@@ -91,19 +87,16 @@ __attribute__((target("avx2"))) static uint16_t add_avx2(uint16_t sum, const uns
 }
 #endif
 
-static uint16_t add_bytes(uint16_t sum, const unsigned char *p, size_t n)
-{
+static uint16_t add_bytes(uint16_t sum, const unsigned char *p, size_t n) {
 #if defined(__SSE2__)
-  if (__builtin_cpu_supports("avx2"))
-    return add_avx2(sum, p, n);
+  if (__builtin_cpu_supports("avx2")) return add_avx2(sum, p, n);
   return add_sse2(sum, p, n);
 #else
   return add_words(sum, p, n);
 #endif
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
   hold_standard_fds();
   if (argc < 2) {
     fputs("usage: tallyfile FILE\n", stderr);
@@ -119,14 +112,12 @@ int main(int argc, char **argv)
   // look like the image's.
   for (;;) {
     ssize_t n = read(fd, buf, CHUNK);
-    if (n < 0 && errno == EINTR)
-      continue;
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       perror("read");
       return 1;
     }
-    if (n == 0)
-      break;
+    if (n == 0) break;
     sum = add_bytes(sum, buf, n);
   }
   close(fd);

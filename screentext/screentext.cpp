@@ -8,8 +8,8 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 
-#include "stdfds.h"
 #include "draw_text.h"
+#include "stdfds.h"
 
 namespace {
 constexpr off_t kDisplayMemory = 0x5600000;
@@ -19,10 +19,8 @@ constexpr off_t kDisplayMemory = 0x5600000;
 // the low 32 bits of its wider long instead (4294967306 drawing at 10).
 static int coordinate(const char* text) {
   long value = strtol(text, nullptr, 10);
-  if (value > INT_MAX)
-    return INT_MAX;
-  if (value < INT_MIN)
-    return INT_MIN;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
 }
 }  // namespace

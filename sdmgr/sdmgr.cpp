@@ -45,14 +45,12 @@ static constexpr std::array<Prefix, 3> prefixes{{
 }};
 
 // The shell's status is not looked at: the mount table says what happened.
-static void shell(const char* command)
-{
+static void shell(const char* command) {
   if (system(command)) {}
 }
 
 // 1 when the card has to be mounted (not in the table, or no table), 0 when it is.
-static int CheckMount(int dev)
-{
+static int CheckMount(int dev) {
   int result = 1;
   syslog(LOG_INFO, "CheckMount(dev=%d)", dev);
 
@@ -82,8 +80,7 @@ static int CheckMount(int dev)
   return result;
 }
 
-static void Mount(int dev)
-{
+static void Mount(int dev) {
   syslog(LOG_INFO, "Mount(dev=%d)", dev);
   int need = CheckMount(dev);
   syslog(LOG_INFO, "mount=%d", need);
@@ -103,17 +100,14 @@ static void Mount(int dev)
     }
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   hold_standard_fds();
   syslog(LOG_INFO, "main()");
 
   int cmd = CMD_NONE;
   for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "mount"))
-      cmd = CMD_MOUNT;
-    else if (!strcmp(argv[i], "umount"))
-      cmd = CMD_UMOUNT;
+    if (!strcmp(argv[i], "mount")) cmd = CMD_MOUNT;
+    else if (!strcmp(argv[i], "umount")) cmd = CMD_UMOUNT;
   }
   syslog(LOG_INFO, "main() cmd=%d", cmd);
 

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The handheld-userland authors
 // SPDX-License-Identifier: MIT
 // The tokenizer and the character substitution, in process.
+#include "token.h"
+
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
-
-#include "token.h"
 
 namespace {
 
@@ -62,8 +62,7 @@ const std::vector<ParseCase>& parse_cases() {
       {"42 two-letter tokens fit, the 43rd would not", repeat("ab", 43), Tokens(42, "ab")},
       {"a token of 127 bytes fits", std::string(127, 'x'), {std::string(127, 'x')}},
       {"a token of 128 bytes does not", std::string(128, 'x'), {}},
-      {"tokens after one that does not fit are dropped",
-       "ab " + std::string(126, 'y') + " c", {"ab"}},
+      {"tokens after one that does not fit are dropped", "ab " + std::string(126, 'y') + " c", {"ab"}},
   };
   return cases;
 }
@@ -110,7 +109,9 @@ TEST(HotplugConvertSpecialCharacter, Lines) {
       {"a NUL written does not end the walk", "a b c", ' ', '\0', std::string("a\0b\0c", 5)},
       {"a line feed written does not end the walk", "a b c", ' ', '\n', "a\nb\nc"},
       {"bytes above 0x7f compare as themselves", "\xe9t\xe9 i", '\xe9', 'e', "ete i"},
-      {"and replace as themselves", "a-b", '-', '\xff', "a\xff" "b"},
+      {"and replace as themselves", "a-b", '-', '\xff',
+       "a\xff"
+       "b"},
   };
   for (const ConvertCase& c : cases) {
     SCOPED_TRACE(c.name);

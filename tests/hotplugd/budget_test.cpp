@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The handheld-userland authors
 // SPDX-License-Identifier: MIT
 // The daemon's log budget: ten lines a minute, then a count of those left out.
-#include <gtest/gtest.h>
-
 #include "budget.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

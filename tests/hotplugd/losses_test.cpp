@@ -9,6 +9,8 @@
 // daemon's side is its receive path: a receive, maybe a pause (another sender runs),
 // the check for an empty queue, the message noted. Every line said is held to what
 // happened. The report keeps the daemon's state for its life: each run is one process.
+#include "losses.h"
+
 #include <gtest/gtest.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -22,10 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "losses.h"
-
 static long now;  // the fake kernel's clock, one tick a step
-struct said_line { long at; std::string text; };
+struct said_line {
+  long at;
+  std::string text;
+};
 static std::vector<said_line> said;
 
 void log_line(int, const char* format, ...) {
@@ -39,19 +42,26 @@ void log_line(int, const char* format, ...) {
 
 namespace {
 enum kind { EVENT, FORGED, UNREAD };
-struct msg { kind k; unsigned long long seq; long sent; };
+struct msg {
+  kind k;
+  unsigned long long seq;
+  long sent;
+};
 
 struct fake {
   std::mt19937 rng;
   std::deque<msg> queue;
   size_t room = 6;
   bool congested = false, error = false;
-  unsigned long long count = 100;         // the kernel's count of events numbered
+  unsigned long long count = 100;          // the kernel's count of events numbered
   std::vector<unsigned long long> raised;  // numbered, not yet sent
   std::vector<std::vector<msg>> runs;      // what each overrun dropped
-  struct taken { unsigned long long seq; long took, at, sent; };  // dequeued, noted, sent
-  std::vector<taken> heard;                // numbered messages the daemon took
-  std::vector<long> enobufs;               // when each ENOBUFS was taken
+  struct taken {
+    unsigned long long seq;
+    long took, at, sent;
+  };                          // dequeued, noted, sent
+  std::vector<taken> heard;   // numbered messages the daemon took
+  std::vector<long> enobufs;  // when each ENOBUFS was taken
 
   explicit fake(unsigned seed) : rng(seed) {}
   int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
@@ -136,16 +146,20 @@ void judge(const fake& f) {
     for (const auto& h : f.heard) b_now |= h.seq == b && h.at == l.at;
     EXPECT_TRUE(b_now) << l.text;
     long a_at = -1;
-    for (const auto& h : f.heard) if (has_a && h.seq == a) a_at = h.took;
+    for (const auto& h : f.heard)
+      if (has_a && h.seq == a) a_at = h.took;
     ASSERT_LT(placed + k - 1, f.runs.size()) << l.text;
     if (has_a) {
       EXPECT_TRUE(a_at >= 0 && a_at < f.enobufs[placed]) << l.text;
     }
     // Every message those overruns dropped was sent after A came and before B.
     long b_sent = -1;
-    for (const auto& h : f.heard) if (h.seq == b && h.at == l.at) b_sent = h.sent;
+    for (const auto& h : f.heard)
+      if (h.seq == b && h.at == l.at) b_sent = h.sent;
     for (unsigned r = 0; r < k; r++)
-      for (const msg& m : f.runs[placed + r]) EXPECT_TRUE(m.sent > a_at && m.sent < b_sent) << l.text << ": sent " << m.sent << ", A taken " << a_at << ", B sent " << b_sent;
+      for (const msg& m : f.runs[placed + r])
+        EXPECT_TRUE(m.sent > a_at && m.sent < b_sent)
+            << l.text << ": sent " << m.sent << ", A taken " << a_at << ", B sent " << b_sent;
     // The count: exactly the SEQNUMs between not heard by then.
     if (l.text.find("no SEQNUM between") != std::string::npos) {
       EXPECT_EQ(b, a + 1) << l.text;
@@ -154,7 +168,8 @@ void judge(const fake& f) {
       ASSERT_EQ(sscanf(l.text.c_str() + l.text.find(", ") + 2, "%llu of the %llu", &n, &between), 2) << l.text;
       EXPECT_EQ(between, b - a - 1) << l.text;
       std::set<unsigned long long> by_then;
-      for (const auto& h : f.heard) if (h.at < l.at && h.seq > a && h.seq < b) by_then.insert(h.seq);
+      for (const auto& h : f.heard)
+        if (h.at < l.at && h.seq > a && h.seq < b) by_then.insert(h.seq);
       EXPECT_EQ(n, between - by_then.size()) << l.text;
     }
     placed += k;
@@ -164,7 +179,8 @@ void judge(const fake& f) {
 }
 
 // A run in a process of its own; its failures fail the test.
-template <typename F> void alone(F body) {
+template <typename F>
+void alone(F body) {
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
@@ -191,7 +207,11 @@ TEST(LossReport, HoldsToWhatTheKernelDidUnderAnyInterleaving) {
         else f.receive(f.pick(4) == 0 ? f.pick(5) : 0);
       }
       // The end: what is raised is sent and taken, then one more event places the last loss.
-      while (!f.raised.empty()) { f.deliver({EVENT, f.raised.back(), ++now}); f.raised.pop_back(); f.receive(0); }
+      while (!f.raised.empty()) {
+        f.deliver({EVENT, f.raised.back(), ++now});
+        f.raised.pop_back();
+        f.receive(0);
+      }
       for (int i = 0; i < 20 && (f.error || !f.queue.empty() || loss_unplaced()); i++) f.receive(0);
       f.deliver({EVENT, ++f.count, ++now});
       f.receive(0);

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 // draw_text on a window between two inaccessible pages: a stray byte beyond either
 // end faults, and the slack between the window and the far guard keeps a canary.
+#include "draw_text.h"
+
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "draw_text.h"
 #include "font8x8.h"
 
 namespace {
@@ -58,9 +59,7 @@ class GuardedWindow {
   uint8_t* base_;
 };
 
-bool glyph_bit(uint8_t code, int row, int column) {
-  return code < 128 && (font8x8[8 * code + row] & (0x80 >> column));
-}
+bool glyph_bit(uint8_t code, int row, int column) { return code < 128 && (font8x8[8 * code + row] & (0x80 >> column)); }
 
 // The expected window, worked out backwards: for each display pixel a glyph row
 // can reach, which byte of the text and which column of its glyph land there.
@@ -152,8 +151,7 @@ TEST(DrawText, BackgroundKeepsWhatWasThere) {
   std::vector<uint8_t> before(w.window, w.window + kWindowBytes);
   draw_text(w.window, 3, 5, "Hi@", kInk);
   std::vector<uint8_t> ink = expected(3, 5, "Hi@");
-  for (int i = 0; i < kWindowBytes; i++)
-    ASSERT_EQ(w.window[i], ink[i] == kInk ? kInk : before[i]) << "offset " << i;
+  for (int i = 0; i < kWindowBytes; i++) ASSERT_EQ(w.window[i], ink[i] == kInk ? kInk : before[i]) << "offset " << i;
 }
 
 TEST(DrawText, OverdrawMergesAndRepeatsAreIdempotent) {
