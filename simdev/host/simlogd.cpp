@@ -8,6 +8,7 @@
 // SIGTERM after taking what is queued.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,6 +19,22 @@
 #include <unistd.h>
 
 static volatile sig_atomic_t stopping;
+
+// A datagram socket queues as many messages as net.unix.max_dgram_qlen of the network
+// namespace it was made in (10 by default): a daemon that logs a dozen lines at once,
+// while we wait for a processor, would lose one to its non-blocking writer. So the
+// socket is made in a namespace of our own whose queue holds a burst; bound to a path,
+// it is reached from every namespace. The sender's own buffer (about 270 lines) still
+// bounds it. Without the privilege to (not root), the machine's queue stays.
+static void room_for_bursts() {
+  if (unshare(CLONE_NEWNET) != 0) {
+    perror("simlogd: a queue of the machine's length (no network namespace of its own)");
+    return;
+  }
+  int f = open("/proc/sys/net/unix/max_dgram_qlen", O_WRONLY);
+  if (f < 0 || write(f, "4096", 4) != 4) perror("simlogd: net.unix.max_dgram_qlen");
+  if (f >= 0) close(f);
+}
 
 static void on_term(int) { stopping = 1; }
 
@@ -43,6 +60,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int journal = open(argv[2], O_WRONLY | O_APPEND | O_CREAT, 0644);
+  room_for_bursts();
   int s = socket(AF_UNIX, SOCK_DGRAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;

@@ -20,7 +20,11 @@
 // MESSAGE takes C's escapes: \0 (or \OOO) for a NUL, \xHH, \\. Says "sent N from port P"
 // once the kernel has taken them (for "kernel", once it has answered each), or the error,
 // with status 1. "-t SECONDS" in place of "-n COUNT" sends for that long: a stream, which
-// SIGTERM ends too. A program of the build machine: cases start it hundreds of times.
+// SIGTERM ends too. "-w PORT" (first) paces the sender by the witness "seqnums" bound to
+// PORT: it sends no more while a quarter of the witness's room is queued there, so that a
+// stream never outruns a witness that reads slower than the kernel takes messages (two
+// senders on a loaded machine do). A program of the build machine: cases start it
+// hundreds of times.
 #include <errno.h>
 #include <linux/netlink.h>
 #include <poll.h>
@@ -37,8 +41,8 @@ static size_t body_len;
 
 static int usage() {
   fprintf(stderr,
-          "usage: simuevent kernel|group [-n COUNT|-t SECONDS] MESSAGE\n"
-          "       simuevent port [-n COUNT|-t SECONDS] PORT MESSAGE\n"
+          "usage: simuevent kernel|group [-w PORT] [-n COUNT|-t SECONDS] MESSAGE\n"
+          "       simuevent port [-w PORT] [-n COUNT|-t SECONDS] PORT MESSAGE\n"
           "       simuevent listeners|seqnums\n");
   return 2;
 }
@@ -79,23 +83,58 @@ static double now() {
 
 static int uevent_socket() { return socket(AF_NETLINK, SOCK_DGRAM, NETLINK_KOBJECT_UEVENT); }
 
-static int listeners() {
+// The witness's room: what it asks of SO_RCVBUFFORCE (the kernel grants twice as much).
+static const int witness_room = 64 << 20;
+
+// The sockets bound to the group, as the kernel last listed them.
+struct Listener {
+  unsigned long port, queued, drops;
+};
+static Listener bound[256];
+static int bound_count;
+
+static bool read_listeners() {
   FILE* f = fopen("/proc/net/netlink", "r");
-  if (!f) return perror("simuevent: /proc/net/netlink"), 1;
+  if (!f) return false;
   char line[512];
-  if (!fgets(line, sizeof line, f)) return fclose(f), 1;
+  bound_count = 0;
+  if (!fgets(line, sizeof line, f)) return fclose(f), false;
   // sk Eth Pid Groups Rmem Wmem Dump Locks Drops Inode
-  while (fgets(line, sizeof line, f)) {
+  while (fgets(line, sizeof line, f) && bound_count < 256) {
     char sk[32];
     int eth;
     unsigned long port, groups, rmem, wmem, dump, locks, drops;
     if (sscanf(line, "%31s %d %lu %lx %lu %lu %lu %lu %lu", sk, &eth, &port, &groups, &rmem, &wmem, &dump, &locks,
                &drops) == 9 &&
         eth == NETLINK_KOBJECT_UEVENT && port != 0 && (groups & 1))
-      printf("%lu %lu %lu\n", port, rmem, drops);
+      bound[bound_count++] = {port, rmem, drops};
   }
   fclose(f);
+  return true;
+}
+
+static int listeners() {
+  if (!read_listeners()) return perror("simuevent: /proc/net/netlink"), 1;
+  for (int i = 0; i < bound_count; i++) printf("%lu %lu %lu\n", bound[i].port, bound[i].queued, bound[i].drops);
   return 0;
+}
+
+// Until the witness on PORT has at most a quarter of its room queued (or the stream's
+// time is up). Checked every 64 messages: a sender queues at most 64 more between two
+// looks (150 KiB of 1500-byte messages), far below the rest of the room for the few
+// senders a case runs at once. A witness that is gone holds nothing back (it has said
+// that it failed).
+static void pace(unsigned long witness, unsigned long long n, double until) {
+  if (!witness || n % 64) return;
+  while (!until || now() < until) {
+    unsigned long queued = 0;
+    if (read_listeners())
+      for (int i = 0; i < bound_count; i++)
+        if (bound[i].port == witness) queued = bound[i].queued;
+    if (queued <= witness_room / 4) return;
+    timespec ms{0, 1000000};
+    nanosleep(&ms, nullptr);
+  }
 }
 
 // A message for the kernel to broadcast; its answer, an error of 0, comes once it has.
@@ -129,8 +168,14 @@ static int ask_kernel(int fd, unsigned port, unsigned seq) {
 
 static int send(const char* kind, int argc, char** argv) {
   unsigned long long count = 1;
+  unsigned long witness = 0;
   double until = 0;
   int i = 0;
+  if (argc >= 2 && !strcmp(argv[0], "-w")) {
+    witness = strtoul(argv[1], nullptr, 10);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc >= 2 && !strcmp(argv[0], "-n")) {
     count = strtoull(argv[1], nullptr, 10);
     i = 2;
@@ -156,6 +201,7 @@ static int send(const char* kind, int argc, char** argv) {
     return 1;
   }
   for (unsigned long long n = 0; n < count; n++) {
+    pace(witness, n, until);
     if (until && now() >= until) {
       count = n;
       break;
@@ -173,7 +219,7 @@ static int send(const char* kind, int argc, char** argv) {
 }
 
 static int seqnums() {
-  int fd = uevent_socket(), room = 64 << 20;
+  int fd = uevent_socket(), room = witness_room;
   sockaddr_nl me{};
   me.nl_family = AF_NETLINK;
   me.nl_groups = 1;

@@ -2,11 +2,14 @@
 # SPDX-License-Identifier: MIT
 # What the daemon says of the messages the kernel dropped for it, checked against a
 # witness: a second listener with room for all, which hears every message of the
-# namespace in the order the kernel sends them. Other namespaces' events (a stream in a
-# namespace of its own, all through each case) take SEQNUMs that neither hears. The
-# daemon runs with -s gadget: the floods start no agent; the events that mark the
-# case's steps do. Each case prints what it did ("mark NAME SEQNUM", "flood KIND COUNT
-# DROPS"), then the witness's SEQNUMs ("seq N"); `judge` holds the daemon's lines to it.
+# namespace in the order the kernel sends them. A stream is paced by it (-w): it never
+# runs more than a quarter of the witness's room ahead of what the witness has read, so
+# that the room holds, however slowly the witness reads under load. Other namespaces'
+# events (a stream in a namespace of its own, all through each case) take SEQNUMs that
+# neither hears. The daemon runs with -s gadget: the floods start no agent; the events
+# that mark the case's steps do. Each case prints what it did ("mark NAME SEQNUM",
+# "flood KIND COUNT DROPS"), then the witness's SEQNUMs ("seq N"); `judge` holds the
+# daemon's lines to it.
 . "$HH_SOURCE/tests/hotplugd/lib.sh"
 lrun() { run "$@" -e "WITNESS=$HERE/witness.sh"; }
 
@@ -161,7 +164,7 @@ stream() {
   others fast
   start -s gadget
   mark before
-  "$SEND" kernel -t 60 "$(msg flood PAD=$PAD)" > /dev/null &
+  "$SEND" kernel -w $WATCHER -t 60 "$(msg flood PAD=$PAD)" > /dev/null &
   s=$!
   held 3
   kill $s
@@ -188,9 +191,9 @@ unordered() {
   others
   start -s gadget
   mark before
-  "$SEND" kernel -t 60 "$(msg flood PAD=$PAD)" > /dev/null &
+  "$SEND" kernel -w $WATCHER -t 60 "$(msg flood PAD=$PAD)" > /dev/null &
   s1=$!
-  "$SEND" kernel -t 60 "$(msg flood N=2 PAD=$PAD)" > /dev/null &
+  "$SEND" kernel -w $WATCHER -t 60 "$(msg flood N=2 PAD=$PAD)" > /dev/null &
   s2=$!
   held 3
   kill $s1 $s2
@@ -236,7 +239,7 @@ TABLE
 raised() {
   . "$WITNESS"
   witness
-  "$SEND" kernel -t 60 "$(msg gadget SIMAGENT=hang)" > /dev/null &
+  "$SEND" kernel -w $WATCHER -t 60 "$(msg gadget SIMAGENT=hang)" > /dev/null &
   s=$!
   for i in 1 2 3 4 5; do
     start -m 1
@@ -250,12 +253,13 @@ raised() {
   witnessed
 }
 out=$(lrun raised)
+# The next SEQNUM is the witness's only if it heard every message.
 below() {
-  awk '$1 == "said" { said[++n] = $2 } $1 == "first" { first[++m] = $2 } $1 == "seq" { if (prev in want) next_of[prev] = $2; prev = $2 }
-       END { for (i = 1; i <= m; i++) want[first[i]]; }' <<< "$out" > /dev/null
   awk '$1 == "said" { said[++n] = $2 } $1 == "first" { first[++m] = $2 } $1 == "seq" { seq[++k] = $2 }
+       $0 == "the witness heard every message" { whole = 1 }
        END { for (i = 1; i < k; i++) after[seq[i]] = seq[i + 1]
              bad = (n != 5 || m != 5)
+             if (!whole) { print "the witness did not hear every message"; bad = 1 }
              for (i = 1; i <= m; i++) if (!(first[i] in after) || said[i] + 0 >= after[first[i]] + 0) { print "start " i ": said " said[i] ", first " first[i] ", next " after[first[i]]; bad = 1 }
              exit bad }' <<< "$out"
 }

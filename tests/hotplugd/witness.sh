@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 # What losses.sh's cases run with inside the simulated device, after inside.sh.
 # The witness: a listener with room for every message ($w), left out of `listener`.
+# Whatever streams while it listens is sent with -w $WATCHER, so that it cannot outrun
+# the witness's room; the floods and single events are counted, far below that room.
 witness() {
   "$SEND" seqnums > /tmp/seqnums &
   w=$!

@@ -54,4 +54,33 @@ testing "ps is the device's: process id first" \
 testing "display memory outlives a run" \
   "sim sh 'printf abc | dd of=/dev/mem bs=1 seek=\$((0x5600000)) conv=notrunc 2>/dev/null' && dd if=$STATE/mem bs=1 skip=\$((0x5600000)) count=3 2>/dev/null" \
   "abc"
+
+# The system log takes a burst while it waits for a processor (stopped here): a hundred
+# lines sent without blocking, as the daemons send them, all taken; a queue of the
+# machine's length (net.unix.max_dgram_qlen, 10) took 11.
+burst() {
+  local log
+  exec {log}< <(exec "$SIMDEV_TOOLS/simlogd" "$TESTDIR/sock" "$TESTDIR/burst" < /dev/null)
+  local l=$! ready
+  read -r ready <&$log
+  kill -STOP $l
+  python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+s.connect(sys.argv[1])
+s.setblocking(False)
+taken = 0
+for i in range(100):
+    try:
+        s.send(b"<28>Jan  4 13:30:52 hotplugd[123]: line %d of a burst" % i)
+        taken += 1
+    except BlockingIOError:
+        pass
+print("%s, then %d of 100 sent" % (sys.argv[2], taken))' "$TESTDIR/sock" "$ready"
+  kill -CONT $l
+  kill -TERM $l
+  wait $l
+  exec {log}<&-
+  echo "$(grep -c ' of a burst$' "$TESTDIR/burst") journalled"
+}
+testing "the system log takes a burst of a hundred lines while it waits" burst "ready, then 100 of 100 sent\n100 journalled\n"
 finish
