@@ -128,7 +128,7 @@ static const char* brief(const char* s, char (&out)[N]) {
   for (int i = 0; i < defaults; i++) sigaction(to_default[i], &default_action, nullptr);
   sigprocmask(SIG_SETMASK, &no_signals, nullptr);
   setsid();
-  if (reschedule) sched_setscheduler(0, SCHED_OTHER, &normal_priority);
+  if (reschedule) syscall(SYS_sched_setscheduler, 0, SCHED_OTHER, &normal_priority);
   if (renice) setpriority(PRIO_PROCESS, 0, 0);
   if (reset_cpus) sched_setaffinity(0, sizeof init_cpus, &init_cpus);
   if (reset_oom) {
@@ -339,7 +339,8 @@ static void take_signals() {
 // What the kernel's helper would get that the daemon lacks (see become_agent). Where the
 // daemon cannot tell (no /proc, init's limits not its to read) the agent keeps its own.
 static void find_what_agents_lack() {
-  int policy = sched_getscheduler(0);
+  // The raw calls: musl's sched_getscheduler and sched_setscheduler only fail (ENOSYS).
+  int policy = static_cast<int>(syscall(SYS_sched_getscheduler, 0));
   reschedule = policy >= 0 && (policy & ~SCHED_RESET_ON_FORK) != SCHED_OTHER;
   errno = 0;
   int nice = getpriority(PRIO_PROCESS, 0);
