@@ -80,7 +80,7 @@ testing "idle wait with /sim/proc/uptime unreadable: the next step first" \
 # less, whatever /sim/proc says: uptime unreadable, or /sim/proc hidden by a file system
 # over it. Times are the machine's uptime, read from the sandbox's /proc (not
 # /sim/proc) and outside: the same clock.
-ALIGN='until case $(cut -d" " -f1 /proc/uptime) in *.5[0-5]) true ;; *) false ;; esac; do sleep 0.01; done'
+ALIGN='read -r u _ < /proc/uptime; f=${u#*.}; sleep 0.$(printf %02d $(((150 - ${f#0}) % 100)))'
 UP='cut -d" " -f1 /proc/uptime'
 # within LO HI: the two uptimes on the last line of standard input are LO to HI seconds
 # apart; the lines before it pass.
