@@ -100,9 +100,9 @@ waited() {
 settled() {
   local at up
   at=$(sim --settle "$1" -e "ALIGN=${3:-:}" -e "UP=$UP" -e "HIDE=$2" \
-    sh 'eval "$HIDE"; eval "$ALIGN"; sleep 60 & eval "$UP"' 2> "$TESTDIR/settled")
+    sh 'eval "$HIDE"; eval "$ALIGN"; sleep 60 & eval "$UP"' 2> "$STATE.err")
   read -r up _ < /proc/uptime
-  sed -n 's/^simdev: \(still running after .*\):$/\1/p' "$TESTDIR/settled"
+  sed -n 's/^simdev: \(still running after .*\):$/\1/p' "$STATE.err"
   echo "$at $up" | within "$1" 20
 }
 NONE=:
@@ -110,12 +110,24 @@ UNREADABLE='/run/host/usr/bin/mount --bind /dev/null /sim/proc/uptime'
 HIDDEN='/run/host/usr/bin/mount -t tmpfs hidden /sim/proc'
 # Each case: how /sim/proc is, the bound, whether the wait starts half a second into a
 # second of uptime (where a bound cut to whole seconds ends half a second early; one
-# that cannot read uptime never ended or never waited).
-for c in NONE:1:ALIGN NONE:0.5:ALIGN UNREADABLE:0.5: HIDDEN:0.5:; do
+# that cannot read uptime never ended or never waited). The cases wait, and compute
+# next to nothing: they run side by side, each with a state of its own.
+CASES='NONE:1:ALIGN NONE:0.5:ALIGN UNREADABLE:0.5: HIDDEN:0.5:'
+n=0
+for c in $CASES; do
   IFS=: read -r how b align <<< "$c"
-  testing "simwait -t $b, /sim/proc ${how,,}: fails after $b s" "waited $b '${!how}' '${align:+$ALIGN}'" \
+  for wait in waited settled; do
+    n=$((n + 1))
+    STATE=$TESTDIR/bound$n $wait "$b" "${!how}" "${align:+$ALIGN}" > "$TESTDIR/bound$n.out" &
+  done
+done
+wait
+n=0
+for c in $CASES; do
+  IFS=: read -r how b align <<< "$c"
+  testing "simwait -t $b, /sim/proc ${how,,}: fails after $b s" "cat '$TESTDIR/bound$((n += 1)).out'" \
     "1\nin bound\n"
-  testing "settling $b s, /sim/proc ${how,,}: ends after $b s and says so" "settled $b '${!how}' '${align:+$ALIGN}'" \
+  testing "settling $b s, /sim/proc ${how,,}: ends after $b s and says so" "cat '$TESTDIR/bound$((n += 1)).out'" \
     "still running after $b s of settling\nin bound\n"
 done
 testing "settling names what is left" "sim --settle 0.2 sh 'exec 2>&-; sleep 61 &' 2>&1 | grep -c ' sleep 61 \$'" "1\n"
