@@ -5,7 +5,8 @@
 // the time the kernel queued it, so that the journal can be put in time order.
 // Usage: simlogd SOCKET JOURNAL. Writes "ready" on standard output once the socket
 // takes messages, so that whoever started it in the background knows when; ends on
-// SIGTERM after taking what is queued.
+// SIGTERM after taking what is queued. A SOCKET path longer than an address holds is
+// bound by its name in its folder; one whose name alone is too long is refused.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -54,6 +55,28 @@ static void record(int journal, const char* msg, size_t len, const timespec& ts)
   if (write(journal, line, n) < 0) perror("simlogd: journal");
 }
 
+// The address to bind PATH by: PATH itself where it fits the 108 bytes of an address,
+// else its name in its folder held open (a state folder may lie deep); false when even
+// the name does not fit.
+static bool socket_address(const char* path, sockaddr_un& addr) {
+  size_t room = sizeof addr.sun_path;
+  if (strlen(path) < room) {
+    memcpy(addr.sun_path, path, strlen(path) + 1);
+    return true;
+  }
+  const char* slash = strrchr(path, '/');
+  if (!slash) return false;
+  char folder[4096];
+  size_t len = slash == path ? 1 : slash - path;
+  if (len >= sizeof folder) return false;
+  memcpy(folder, path, len);
+  folder[len] = 0;
+  int fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int n = snprintf(addr.sun_path, room, "/proc/self/fd/%d/%s", fd, slash + 1);
+  return n > 0 && static_cast<size_t>(n) < room;
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: simlogd SOCKET JOURNAL\n");
@@ -64,7 +87,11 @@ int main(int argc, char** argv) {
   int s = socket(AF_UNIX, SOCK_DGRAM, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  strncpy(addr.sun_path, argv[1], sizeof addr.sun_path - 1);
+  if (!socket_address(argv[1], addr)) {
+    fprintf(stderr, "simlogd: socket path too long to bind (at most %zu bytes a name): %s\n",
+            sizeof addr.sun_path - 1 - strlen("/proc/self/fd/NNNNNNNNNN/"), argv[1]);
+    return 1;
+  }
   int on = 1;
   setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   unlink(argv[1]);
