@@ -14,6 +14,8 @@ pkgs=(cmake ninja-build g++ make clang libclang-rt-14-dev g++-arm-linux-gnueabi 
       musl-tools musl-dev
       # licence check (reuse lint, reuse spdx); what two release builds differ in
       reuse diffoscope-minimal
+      # the C++ files' style (scripts/test.sh), Debian 12's clang-format 14
+      clang-format
       # the booted device (vmdev/)
       qemu-system-arm cpio dosfstools fdisk mtools device-tree-compiler gcc-arm-linux-gnueabi
       # its kernel, built from source (vmdev/kernel.sh)

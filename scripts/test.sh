@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The handheld-userland authors
 # SPDX-License-Identifier: MIT
-# Checks that every file states its licence (the REUSE tool), then builds the four
+# Checks that every file states its licence (the REUSE tool) and that the C++ files
+# keep the style .clang-format writes down, then builds the four
 # presets from scratch where needed and runs every test: the host build natively, once
 # more under AddressSanitizer and UBSan, the device build under qemu-arm, and the host's
 # tests that run the deliverables in simdev once more on the musl build's. The device's
@@ -16,6 +17,10 @@ interruptible bash scripts/setup.sh
 status=0
 echo "== licences: reuse lint"
 reuse lint > build/reuse-lint.log 2>&1 || { cat build/reuse-lint.log; echo "reuse lint: FAILED"; status=1; }
+echo "== style: clang-format (.clang-format)"
+find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+  xargs -0 clang-format --dry-run --Werror > build/style.log 2>&1 ||
+  { cat build/style.log; echo "clang-format: FAILED (clang-format -i FILE puts a file in style)"; status=1; }
 for preset in host host-asan device musl; do
   echo "== $preset: configure and build"
   interruptible cmake --preset "$preset" -DHH_WERROR=ON >/dev/null

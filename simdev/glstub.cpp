@@ -201,9 +201,13 @@ bool step(const char* a) {
   int32_t w = -1, h = -1;
   if (name == "init") init(static_cast<int32_t>(value(arg, 0)), false);
   else if (name == "swap") lib.SwapBufferCallback();
-  else if (name == "wait") { lib.WaitForDisplayAddressPatched(); puts("wait done"); }
-  else if (name == "fini") { lib.Finalize(); puts("fini done"); }
-  else if (name == "frames") {
+  else if (name == "wait") {
+    lib.WaitForDisplayAddressPatched();
+    puts("wait done");
+  } else if (name == "fini") {
+    lib.Finalize();
+    puts("fini done");
+  } else if (name == "frames") {
     for (long long i = value(arg, 1); i > 0; i--) {
       lib.SwapBufferCallback();
       lib.WaitForDisplayAddressPatched();
@@ -216,9 +220,13 @@ bool step(const char* a) {
       lib.Finalize();
     }
   } else if (name == "direction") printf("direction %d\n", lib.GetDisplayDirection());
-  else if (name == "size") { lib.GetWindowSize(&w, &h); print_size("size", w, h); }
-  else if (name == "ossize") { lib.OsGetWindowSize(nullptr, &w, &h); print_size("os size", w, h); }
-  else if (name == "window") window();
+  else if (name == "size") {
+    lib.GetWindowSize(&w, &h);
+    print_size("size", w, h);
+  } else if (name == "ossize") {
+    lib.OsGetWindowSize(nullptr, &w, &h);
+    print_size("os size", w, h);
+  } else if (name == "window") window();
   else if (name == "sleep") lib.Sleep(static_cast<int32_t>(value(arg, 0)));
   else if (name == "ossleep") lib.OsSleep(static_cast<int32_t>(value(arg, 0)));
   else if (name == "tick") printf("tick %u\n", lib.GetTickCount());
@@ -234,8 +242,7 @@ bool step(const char* a) {
     const char* path = arg.size() > name.size() ? a + name.size() + 1 : "";
     printf("holding until %s\n", path);
     while (access(path, F_OK) != 0) lib.Sleep(20);
-  }
-  else return false;
+  } else return false;
   return true;
 }
 
@@ -246,7 +253,8 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   load();
   // Without steps, what the driver does in a short life: a few frames, then out.
-  static const char* const life[] = {"init", "frames=3", "sleep=16", "tick", "size", "ossize", "window", "window", "fini"};
+  static const char* const life[] = {"init",   "frames=3", "sleep=16", "tick", "size",
+                                     "ossize", "window",   "window",   "fini"};
   const char* const* steps = argc > 1 ? argv + 1 : life;
   int nsteps = argc > 1 ? argc - 1 : static_cast<int>(sizeof life / sizeof *life);
   for (int i = 0; i < nsteps; i++)

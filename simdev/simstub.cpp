@@ -36,13 +36,13 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <linux/netlink.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -168,10 +168,10 @@ struct ErrnoName {
   const char* name;
 };
 constexpr std::array<ErrnoName, 23> kErrnos{{
-    {EPERM, "EPERM"}, {ENOENT, "ENOENT"}, {EINTR, "EINTR"}, {EIO, "EIO"}, {ENXIO, "ENXIO"},
-    {EBADF, "EBADF"}, {EAGAIN, "EAGAIN"}, {ENOMEM, "ENOMEM"}, {EACCES, "EACCES"}, {EFAULT, "EFAULT"},
-    {EBUSY, "EBUSY"}, {ENODEV, "ENODEV"}, {ENOTDIR, "ENOTDIR"}, {EISDIR, "EISDIR"}, {EINVAL, "EINVAL"},
-    {ENOSPC, "ENOSPC"}, {ENOTTY, "ENOTTY"}, {ESPIPE, "ESPIPE"}, {EPIPE, "EPIPE"}, {ENOSYS, "ENOSYS"},
+    {EPERM, "EPERM"},         {ENOENT, "ENOENT"},       {EINTR, "EINTR"},     {EIO, "EIO"},       {ENXIO, "ENXIO"},
+    {EBADF, "EBADF"},         {EAGAIN, "EAGAIN"},       {ENOMEM, "ENOMEM"},   {EACCES, "EACCES"}, {EFAULT, "EFAULT"},
+    {EBUSY, "EBUSY"},         {ENODEV, "ENODEV"},       {ENOTDIR, "ENOTDIR"}, {EISDIR, "EISDIR"}, {EINVAL, "EINVAL"},
+    {ENOSPC, "ENOSPC"},       {ENOTTY, "ENOTTY"},       {ESPIPE, "ESPIPE"},   {EPIPE, "EPIPE"},   {ENOSYS, "ENOSYS"},
     {EOVERFLOW, "EOVERFLOW"}, {ETIMEDOUT, "ETIMEDOUT"}, {EROFS, "EROFS"},
 }};
 
@@ -211,8 +211,11 @@ void load_scenario() {
     else if (k == "fb_wait_max") sc.fb_wait_max = v;
     else if (k == "mmap_refuse" && sc.nrefused < static_cast<int>(sc.refused.size()))
       sc.refused[sc.nrefused++] = strtoull(a, nullptr, 0);
-    else if (k == "tod") { sc.tod = true; sc.tod_sec = strtoll(a, nullptr, 0); sc.tod_usec = strtol(b, nullptr, 0); }
-    else if (k == "clock64_error") sc.clock64_error = errno_value(a);
+    else if (k == "tod") {
+      sc.tod = true;
+      sc.tod_sec = strtoll(a, nullptr, 0);
+      sc.tod_usec = strtol(b, nullptr, 0);
+    } else if (k == "clock64_error") sc.clock64_error = errno_value(a);
     else if (k == "read_fail" && sc.nread_faults < static_cast<int>(sc.read_faults.size())) {
       // The path may hold blanks: the errno and the offset are the line's last two words.
       size_t len = strlen(line);
@@ -229,12 +232,16 @@ void load_scenario() {
       snprintf(f.path, sizeof f.path, "%s", path);
       f.err = errno_value(err + 1);
       f.from = strtoull(off + 1, nullptr, 0);
-    }
-    else if (k == "usleep") { sc.usleep_record = true; sc.usleep_skip = std::string_view(a) == "skip"; }
-    else if (k == "fork") sc.fork_fail = std::string_view(a) == "fail";
+    } else if (k == "usleep") {
+      sc.usleep_record = true;
+      sc.usleep_skip = std::string_view(a) == "skip";
+    } else if (k == "fork") sc.fork_fail = std::string_view(a) == "fail";
     else if (k == "system") sc.system_fail = std::string_view(a) == "fail";
     else if (k == "passcred") sc.passcred_fail = std::string_view(a) == "fail";
-    else if (k == "uevent") { sc.uevent_grow = true; sc.uevent_notrunc = std::string_view(a) == "notrunc"; }
+    else if (k == "uevent") {
+      sc.uevent_grow = true;
+      sc.uevent_notrunc = std::string_view(a) == "notrunc";
+    }
   }
 }
 
@@ -282,18 +289,24 @@ int fb_ioctl(int fd, unsigned long req, void* arg) {
   }
   int ret = 0, err = 0;
   if (req == kGetType) {
-    if (sc.fb_type_error) { ret = -1; err = sc.fb_type_error; }
-    else if (w) *w = sc.fb_type;
+    if (sc.fb_type_error) {
+      ret = -1;
+      err = sc.fb_type_error;
+    } else if (w) *w = sc.fb_type;
     if (ret == 0) {
       snprintf(words, sizeof words, " %lu", static_cast<unsigned long>(sc.fb_type));
       ret = sc.fb_type_ret;
     }
   } else if (req == kWaitPatched) {
-    if (sc.fb_wait_error) { ret = -1; err = sc.fb_wait_error; }
-    else if (sc.fb_notyet > 0) {
+    if (sc.fb_wait_error) {
+      ret = -1;
+      err = sc.fb_wait_error;
+    } else if (sc.fb_notyet > 0) {
       sc.fb_notyet--;
-      if (sc.fb_notyet_errno) { ret = -1; err = sc.fb_notyet_errno; }
-      else ret = 1;
+      if (sc.fb_notyet_errno) {
+        ret = -1;
+        err = sc.fb_notyet_errno;
+      } else ret = 1;
     }
   }
   if (ret == -1) note("ioctl fd=%d %s%s -> -1 %s", fd, name, words, errno_name(err));
@@ -319,21 +332,26 @@ bool refused(uint64_t offset) {
   return false;
 }
 
-void* map(void* hint, size_t len, int prot, int flags, int fd, uint64_t off, void* (*real)(void*, size_t, int, int, int, uint64_t)) {
+void* map(void* hint, size_t len, int prot, int flags, int fd, uint64_t off,
+          void* (*real)(void*, size_t, int, int, int, uint64_t)) {
   char buf[256];
   const char* path = fd >= 0 ? fd_path(fd, buf) : "";
   if (!is_device(path)) return real(hint, len, prot, flags, fd, off);
   if (refused(off)) {
-    note("mmap %s off=0x%08llx len=%zu hint=%s refused", path, static_cast<unsigned long long>(off), len, addr(hint).text);
+    note("mmap %s off=0x%08llx len=%zu hint=%s refused", path, static_cast<unsigned long long>(off), len,
+         addr(hint).text);
     errno = ENOMEM;
     return MAP_FAILED;
   }
   void* p = real(hint, len, prot, flags, fd, off);
-  note("mmap %s off=0x%08llx len=%zu prot=0x%x flags=0x%x hint=%s -> %s", path,
-       static_cast<unsigned long long>(off), len, prot, flags, addr(hint).text, addr(p).text);
+  note("mmap %s off=0x%08llx len=%zu prot=0x%x flags=0x%x hint=%s -> %s", path, static_cast<unsigned long long>(off),
+       len, prot, flags, addr(hint).text, addr(p).text);
   if (p != MAP_FAILED)
     for (Region& r : regions)
-      if (!r.addr) { r = {reinterpret_cast<uintptr_t>(p), len}; break; }
+      if (!r.addr) {
+        r = {reinterpret_cast<uintptr_t>(p), len};
+        break;
+      }
   return p;
 }
 
@@ -344,9 +362,18 @@ struct FlagName {
   const char* name;
 };
 constexpr std::array<FlagName, 12> kOpenFlags{{
-    {O_CREAT, "O_CREAT"}, {O_EXCL, "O_EXCL"}, {O_NOCTTY, "O_NOCTTY"}, {O_TRUNC, "O_TRUNC"},
-    {O_APPEND, "O_APPEND"}, {O_NONBLOCK, "O_NONBLOCK"}, {O_SYNC, "O_SYNC"}, {O_DSYNC, "O_DSYNC"},
-    {O_DIRECT, "O_DIRECT"}, {O_DIRECTORY, "O_DIRECTORY"}, {O_NOFOLLOW, "O_NOFOLLOW"}, {O_CLOEXEC, "O_CLOEXEC"},
+    {O_CREAT, "O_CREAT"},
+    {O_EXCL, "O_EXCL"},
+    {O_NOCTTY, "O_NOCTTY"},
+    {O_TRUNC, "O_TRUNC"},
+    {O_APPEND, "O_APPEND"},
+    {O_NONBLOCK, "O_NONBLOCK"},
+    {O_SYNC, "O_SYNC"},
+    {O_DSYNC, "O_DSYNC"},
+    {O_DIRECT, "O_DIRECT"},
+    {O_DIRECTORY, "O_DIRECTORY"},
+    {O_NOFOLLOW, "O_NOFOLLOW"},
+    {O_CLOEXEC, "O_CLOEXEC"},
 }};
 
 const char* flag_names(int flags, char (&out)[160]) {
@@ -458,14 +485,16 @@ int close(int fd) {
 
 void* mmap(void* hint, size_t len, int prot, int flags, int fd, off_t off) noexcept {
   static mmap_fn real = next<mmap_fn>("mmap");
-  return map(hint, len, prot, flags, fd, static_cast<uint64_t>(static_cast<unsigned long>(off)),
-             [](void* h, size_t l, int p, int f, int d, uint64_t o) { return real(h, l, p, f, d, static_cast<off_t>(o)); });
+  return map(
+      hint, len, prot, flags, fd, static_cast<uint64_t>(static_cast<unsigned long>(off)),
+      [](void* h, size_t l, int p, int f, int d, uint64_t o) { return real(h, l, p, f, d, static_cast<off_t>(o)); });
 }
 
 void* mmap64(void* hint, size_t len, int prot, int flags, int fd, off64_t off) noexcept {
   static mmap64_fn real = next<mmap64_fn>("mmap64");
-  return map(hint, len, prot, flags, fd, static_cast<uint64_t>(off),
-             [](void* h, size_t l, int p, int f, int d, uint64_t o) { return real(h, l, p, f, d, static_cast<off64_t>(o)); });
+  return map(
+      hint, len, prot, flags, fd, static_cast<uint64_t>(off),
+      [](void* h, size_t l, int p, int f, int d, uint64_t o) { return real(h, l, p, f, d, static_cast<off64_t>(o)); });
 }
 
 int munmap(void* addr, size_t len) noexcept {

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   sigaddset(&term, SIGTERM);
   sigaddset(&term, SIGINT);
   sigprocmask(SIG_BLOCK, &term, &waiting);
-  struct sigaction sa{};
+  struct sigaction sa = {};
   sa.sa_handler = on_term;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
