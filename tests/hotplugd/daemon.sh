@@ -280,12 +280,15 @@ log <27> cannot start AGENT ${long:0:29}...: fork: Resource temporarily unavaila
 # An agent that cannot be run: the child only ends (127), and the daemon says so as it
 # collects it, within the budget. The agent is a link that leads nowhere for 25 events,
 # then to the real one for a last event: the daemon starts the agents in order, and a
-# child that cannot run has ended by the time the next starts.
+# child that cannot run has ended by the time the next starts. The link moves once the
+# daemon has taken a 26th event off its queue, so the 25 before have met the dead link
+# (the 26th's agent may meet either: uncounted, past the budget, or run).
 unrunnable() {
   ln -s /sbin/none /tmp/agent
   AGENT_PATH=/tmp/agent start
   uptime_; t0=$t
-  i=0; while [ $i -lt 25 ]; do i=$((i + 1)); ev gadget; done
+  i=0; while [ $i -lt 26 ]; do i=$((i + 1)); ev gadget; done
+  within "the queue taken" drained
   ln -sfn "$AGENT" /tmp/agent
   ev gadget LAST=1
   await 1 "^[0-9.]+ agent .*LAST=1"
