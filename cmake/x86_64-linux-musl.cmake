@@ -28,9 +28,10 @@ foreach(pair linux=linux asm=x86_64-linux-gnu/asm asm-generic=asm-generic)
   list(GET pair 1 target)
   file(CREATE_LINK /usr/include/${target} ${kernel_include}/${name} SYMBOLIC)
 endforeach()
-set(CMAKE_C_FLAGS_INIT "-specs ${specs} -isystem ${kernel_include}")
+# Quoted: the build folder's path may hold a blank (the flags reach a shell as written).
+set(CMAKE_C_FLAGS_INIT "-specs ${specs} -isystem \"${kernel_include}\"")
 set(CMAKE_CXX_FLAGS_INIT "-specs ${specs} '-D__GLIBC_PREREQ(major,minor)=0' -nostdinc -isystem ${cxx_include} \
--isystem ${cxx_include}/../../x86_64-linux-gnu/c++/12 -isystem ${gcc_include} -isystem /usr/include/x86_64-linux-musl -isystem ${kernel_include}")
+-isystem ${cxx_include}/../../x86_64-linux-gnu/c++/12 -isystem ${gcc_include} -isystem /usr/include/x86_64-linux-musl -isystem \"${kernel_include}\"")
 
 set(CMAKE_FIND_ROOT_PATH /usr/lib/x86_64-linux-musl)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
