@@ -62,24 +62,15 @@ bool uevent_kernel_seqnum(const char* msg, size_t len, unsigned long long* seqnu
 
 const char* uevent_problem(uevent_verdict v) {
   switch (v) {
-    case UEVENT_OK:
-      return "none";
-    case UEVENT_LIBUDEV:
-      return "udev's format";
-    case UEVENT_TOO_LONG:
-      return "too long";
-    case UEVENT_EMPTY:
-      return "empty";
-    case UEVENT_UNTERMINATED:
-      return "a string not ended";
-    case UEVENT_NO_AT:
-      return "no ACTION@DEVPATH";
-    case UEVENT_NOT_VARIABLE:
-      return "a string that is not KEY=VALUE";
-    case UEVENT_TOO_MANY:
-      return "too many variables";
-    case UEVENT_NO_SUBSYSTEM:
-      return "no SUBSYSTEM";
+    case UEVENT_OK: return "none";
+    case UEVENT_LIBUDEV: return "udev's format";
+    case UEVENT_TOO_LONG: return "too long";
+    case UEVENT_EMPTY: return "empty";
+    case UEVENT_UNTERMINATED: return "a string not ended";
+    case UEVENT_NO_AT: return "no ACTION@DEVPATH";
+    case UEVENT_NOT_VARIABLE: return "a string that is not KEY=VALUE";
+    case UEVENT_TOO_MANY: return "too many variables";
+    case UEVENT_NO_SUBSYSTEM: return "no SUBSYSTEM";
   }
   return "unknown";
 }

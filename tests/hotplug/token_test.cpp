@@ -109,9 +109,7 @@ TEST(HotplugConvertSpecialCharacter, Lines) {
       {"a NUL written does not end the walk", "a b c", ' ', '\0', std::string("a\0b\0c", 5)},
       {"a line feed written does not end the walk", "a b c", ' ', '\n', "a\nb\nc"},
       {"bytes above 0x7f compare as themselves", "\xe9t\xe9 i", '\xe9', 'e', "ete i"},
-      {"and replace as themselves", "a-b", '-', '\xff',
-       "a\xff"
-       "b"},
+      {"and replace as themselves", "a-b", '-', '\xff', "a\377b"},
   };
   for (const ConvertCase& c : cases) {
     SCOPED_TRACE(c.name);
